@@ -1,0 +1,60 @@
+// The embedded front end: a perfect-hash table (CHD over SipHash-1-3) of Brotli streams
+// that live in the executable's read-only data, and its lookup.
+#pragma once
+
+#include "asset_key.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace tidewisp {
+
+struct AssetEntry {
+    std::string_view key;               // an AssetKey's text
+    std::span<const std::uint8_t> data; // one complete Brotli stream
+    std::uint32_t decoded_size;         // recorded at build time; a mismatch counts as damage
+};
+
+struct Displacement {
+    std::uint32_t d1;
+    std::uint32_t d2;
+};
+
+enum class PolicyHashKind { Script, Style };
+
+struct PolicyHash {
+    PolicyHashKind kind;
+    std::string_view value; // "'sha256-<base64>'"
+};
+
+struct PageHashEntry {
+    std::string_view key;
+    std::span<const PolicyHash> hashes;
+};
+
+struct PageHashMap {
+    std::uint64_t hash_key = 0;
+    std::span<const Displacement> displacements;
+    std::span<const PageHashEntry> entries;
+};
+
+// Refers to constant data only; copying it copies a few spans.
+struct AssetBundle {
+    std::span<const AssetEntry> entries;
+    std::uint64_t hash_key = 0;
+    std::span<const Displacement> displacements;
+    std::span<const PolicyHash> script_hashes;
+    PageHashMap page_hashes;
+};
+
+// The decompressed bytes of the file, a fresh buffer on every call; nothing when the key is
+// absent or its stream does not decode.
+std::optional<std::vector<std::uint8_t>> get(const AssetBundle& bundle, const AssetKey& key);
+
+// script_hashes followed by the page's own list from page_hashes.
+std::vector<PolicyHash> policyHashes(const AssetBundle& bundle, const AssetKey& page);
+
+} // namespace tidewisp
