@@ -150,7 +150,8 @@ const UTILITIES = [
   [['overflow-auto'], 'overflow: auto'],
   [['overflow-hidden'], 'overflow: hidden'],
   [['scroll-smooth'], 'scroll-behavior: smooth'],
-  [['break-words'], 'overflow-wrap: break-word'],
+  // word-break lets an unbroken word wrap at the pane's edge when 65ch is wider than the pane.
+  [['break-words'], 'overflow-wrap: break-word; word-break: break-word'],
   [['rounded'], 'border-radius: 0.25rem'],
   [['rounded-md'], 'border-radius: 0.375rem'],
   [['border'], 'border-width: 1px'],
