@@ -2,6 +2,7 @@
 // (its body payload from /index.txt), and going back in history shows the about page again.
 
 import { startHomePage } from "./home.js";
+import { isPageEntry } from "./page-entry.js";
 
 const HOME_PATH = "/";
 const HOME_PAYLOAD = "/index.txt";
@@ -82,6 +83,6 @@ export function startAboutPage(doc = document) {
 }
 
 // Only when about.html loads this very file.
-if (typeof document !== "undefined" && [...document.scripts].some((script) => script.src === import.meta.url)) {
+if (isPageEntry(import.meta.url)) {
   startAboutPage();
 }

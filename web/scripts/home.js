@@ -4,6 +4,7 @@
 import { ChatPanel, findChatPanel } from "./chat-panel.js";
 import { newEntryID } from "./entry-id.js";
 import { startMediaPane } from "./media-pane.js";
+import { isPageEntry } from "./page-entry.js";
 import { askPersona } from "./persona.js";
 
 // Returns a function that detaches everything again (used when the about page comes back).
@@ -30,6 +31,6 @@ export function startHomePage(doc = document) {
 }
 
 // Only when index.html loads this very file; about.js imports it without starting anything.
-if (typeof document !== "undefined" && [...document.scripts].some((script) => script.src === import.meta.url)) {
+if (isPageEntry(import.meta.url)) {
   startHomePage();
 }

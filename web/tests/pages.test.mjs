@@ -5,6 +5,7 @@ import { test, describe, afterEach } from "node:test";
 import assert from "node:assert/strict";
 import { watchPicture, watchMusic } from "../scripts/media-pane.js";
 import { startAboutPage } from "../scripts/about.js";
+import { isPageEntry } from "../scripts/page-entry.js";
 import { ABOUT_BODY, HOME_BODY, pageWindow } from "./fixtures/pages.mjs";
 
 let window;
@@ -199,4 +200,14 @@ describe("about page", () => {
       await window.happyDOM.close();
     }
   });
+});
+
+test("a page script starts only as its document's own entry", () => {
+  window = pageWindow("/", `${HOME_BODY}<script type="module" src="/_quarn/static/chunks/home.js"></script>`);
+  const doc = window.document;
+  assert.ok(isPageEntry("http://127.0.0.1:8080/_quarn/static/chunks/home.js", doc));
+  // The app's own origins: the document's URL may differ in form, the path decides.
+  assert.ok(isPageEntry("tidewisp://localhost/_quarn/static/chunks/home.js", doc));
+  assert.equal(isPageEntry("http://127.0.0.1:8080/_quarn/static/chunks/about.js", doc), false);
+  assert.equal(isPageEntry("http://127.0.0.1:8080/_quarn/static/chunks/home.js", undefined), false);
 });
