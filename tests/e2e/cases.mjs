@@ -306,6 +306,7 @@ export function defineEngineSuite(engineName, launch) {
       await waitForBubbles(2);
       await send('#markup show me markup');
       await waitForBubbles(4);
+      await page.screenshot('home-conversation');
       await send('#long a long word please');
       await waitForBubbles(6);
       const state = await chat();
@@ -338,8 +339,6 @@ export function defineEngineSuite(engineName, launch) {
       assert.ok(longReply.box.width < state.list.width, 'long bubble narrower than the list');
       assert.ok(longReply.paragraphScroll.scrollWidth <= longReply.paragraphScroll.clientWidth + 1, 'no hidden overflow');
       assert.ok(longReply.box.height > 80, `the word wraps onto several lines (${longReply.box.height}px high)`);
-
-      await page.screenshot('home-conversation');
     });
 
     test('every failure of the service ends in the fallback reply; other answers give their text', async () => {
@@ -379,12 +378,17 @@ export function defineEngineSuite(engineName, launch) {
     test('two prompts answered in reverse order both land, replies in arrival order', async () => {
       await openHome();
       await send('#delay=1500 slow one');
+      // The heading goes at the first send, before any reply.
+      const first = await chat();
+      assert.deepEqual(first.bubbles.map((b) => b.poster), ['user']);
+      assert.match(first.headingClass, /\bhidden\b/);
       await send('fast one');
       const early = await chat();
       assert.deepEqual(
-        early.bubbles.map((b) => b.text),
+        early.bubbles.filter((b) => b.poster === 'user').map((b) => b.text),
         ['fast one', '#delay=1500 slow one'],
       );
+      assert.ok(!early.bubbles.some((b) => b.text === 'Reply to: slow one'), 'the slow reply is still out');
       await waitForBubbles(4, 10000);
       const state = await chat();
       assert.deepEqual(
