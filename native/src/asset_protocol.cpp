@@ -61,9 +61,13 @@ std::string printableForLog(std::string_view text) {
     return out;
 }
 
-void reportFallback(std::string_view lookup_path) {
+void reportFallback(const AssetProtocol& protocol, std::string_view lookup_path) {
     const std::string shown = printableForLog(lookup_path);
     const std::string line = "Asset `" + shown + "` not found; fallback to " + shown + ".html\n";
+    if (protocol.report_fallback != nullptr) {
+        protocol.report_fallback(line);
+        return;
+    }
     std::fwrite(line.data(), 1, line.size(), stderr); // one write: one line, even across threads
 }
 
@@ -150,7 +154,7 @@ Expected<AssetResponse, AssetNotFound> serveAsset(const AssetProtocol& protocol,
         return body.has_value();
     };
     const bool found = attempt(lookup_path) ||
-                       (reportFallback(lookup_path), attempt(lookup_path + ".html")) ||
+                       (reportFallback(protocol, lookup_path), attempt(lookup_path + ".html")) ||
                        attempt(lookup_path + "/index.html") || attempt("index.html");
     if (!found) {
         return Unexpected{AssetNotFound{lookup_path}};

@@ -24,6 +24,9 @@ using HeaderList = std::vector<std::pair<std::string, std::string>>;
 struct AssetProtocol {
     std::string origin; // the value of Access-Control-Allow-Origin
     const AssetBundle* bundle = nullptr;
+    // Where the fallback line goes; null means standard error (tools that must stay quiet,
+    // such as fuzzers, pass their own).
+    void (*report_fallback)(std::string_view line) = nullptr;
 };
 
 struct AssetRequest {
