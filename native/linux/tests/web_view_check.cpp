@@ -110,10 +110,14 @@ int main() {
 
     webkit_web_view_load_uri(view, (origin + "/").c_str());
     check(waitForLoad(view), "home page loads");
-    check(evaluate(view, "JSON.stringify(tidewispSettings)") ==
-              "{\"apiKey\":\"k\\\"</script>\\\\\\n\\u2028 \xF0\x9F\x90\x9F\",\"apiBaseUrl\":"
-              "\"http://127.0.0.1:9/v1beta\"}",
-          "settings hold the exact environment values");
+    // Code points, so that no escaping on either side can hide a difference.
+    const std::string code_points = evaluate(
+        view, "Array.from(tidewispSettings.apiKey, c => c.codePointAt(0).toString(16)).join(' ')");
+    check(code_points == "6b 22 3c 2f 73 63 72 69 70 74 3e 5c a 2028 20 1f41f",
+          "the key arrives exactly (" + code_points + ")");
+    check(evaluate(view, "tidewispSettings.apiBaseUrl") == base_url, "the base URL arrives");
+    check(evaluate(view, "Object.keys(tidewispSettings).join()") == "apiKey,apiBaseUrl",
+          "settings hold exactly apiKey and apiBaseUrl");
     check(evaluate(view, "String(Object.isFrozen(tidewispSettings))") == "true",
           "settings are frozen");
     check(evaluate(view, "tidewispSettings = 1; delete globalThis.tidewispSettings; "
@@ -139,6 +143,10 @@ int main() {
     addOriginScopedScript(content, origin, script);
     auto* bare = hostedView(WEBKIT_WEB_VIEW(g_object_new(
         WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr)));
+    webkit_web_view_load_html(bare, "<p>application origin</p>", (origin + "/x").c_str());
+    waitForLoad(bare);
+    check(evaluate(bare, "typeof tidewispSettings") == "object",
+          "settings on an application page of the bare view");
     for (const char* other :
          {"http://127.0.0.1:9/", "http://localhost/", "https://tidewisp.localhost/"}) {
         webkit_web_view_load_html(bare, "<p>other origin</p>", other);
