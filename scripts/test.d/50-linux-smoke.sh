@@ -2,7 +2,7 @@
 # The Linux app for real on a private virtual display: window title and client size, the home
 # page painted, closing the window exits 0, arguments change nothing, WebKit's sandbox in use,
 # the key never printed; without a display one fatal line and exit 101; then the web view's
-# policy checks.
+# policy checks and the automation switch.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/lib/xvfb.sh
@@ -116,6 +116,13 @@ if "$check_program"; then
     pass "web view policies"
 else
     fail "web view policies"
+fi
+
+# 4. The automation switch, through WebKitWebDriver.
+if python3 native/linux/tests/automation_check.py "$app"; then
+    pass "automation switch"
+else
+    fail "automation switch"
 fi
 
 echo "linux smoke: $failures failure(s)"
