@@ -115,7 +115,7 @@ async function assertMusicPlaying(page, what) {
     },
     { timeout: 15000, message: `${what}: music playing` },
   ).catch(async (error) => {
-    throw new Error(`${error.message}; audio now: ${JSON.stringify(await musicSample(page))}`);
+    throw new Error(`${error.message}; audio now: ${JSON.stringify(await musicSample(page))}${page.engineLog?.(/gst|media|audio/i) ?? ''}`);
   });
   await new Promise((resolve) => setTimeout(resolve, 700));
   const second = await musicSample(page);

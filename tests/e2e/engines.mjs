@@ -23,6 +23,7 @@ import {
 
 const PAGE_LOAD_TIMEOUT_MS = 20000;
 const SESSION_TIMEOUT_MS = 30000;
+const COMMAND_TIMEOUT_MS = 45000;
 
 // Records the page's own console errors and warnings and its uncaught errors.
 // WebKitWebDriver has no log interface, so the page keeps them itself.
@@ -172,8 +173,14 @@ class WebKitPage extends Page {
     throw new Error(`could not size the viewport to ${width} x ${height}; it is ${size}`);
   }
 
+  // The last lines of the driver's and the app's output that match `pattern`.
+  engineLog(pattern) {
+    const lines = (this.driverProcess?.output ?? '').split('\n').filter((line) => pattern.test(line));
+    return lines.length > 0 ? `\n--- app output:\n${lines.slice(-20).join('\n')}` : '';
+  }
+
   async close() {
-    await this.driver.quit();
+    if (!this.unresponsive) await this.driver.quit();
   }
 }
 
@@ -249,6 +256,34 @@ class ChromiumPage extends Page {
   }
 }
 
+// Every WebDriver command gets an answer within COMMAND_TIMEOUT_MS or fails:
+// when the app's web process stops answering, the driver waits for ever.
+// Once that has happened the app is considered gone and every later command
+// fails at once, so that one hang does not cost each remaining case a time-out.
+// TIDEWISP_E2E_TRACE=1 logs every command with its duration.
+function guardCommands(driver, page) {
+  const execute = driver.execute.bind(driver);
+  const trace = Boolean(process.env.TIDEWISP_E2E_TRACE);
+  driver.execute = async (command) => {
+    const name = command.getName();
+    if (page.unresponsive) throw new Error(`the app stopped answering earlier (${page.unresponsive}); ${name} not sent`);
+    const started = Date.now();
+    let timer;
+    const timeout = new Promise((_, reject) => {
+      timer = setTimeout(() => {
+        page.unresponsive = `${name} got no answer within ${COMMAND_TIMEOUT_MS} ms`;
+        reject(new Error(`the app stopped answering: ${page.unresponsive}`));
+      }, COMMAND_TIMEOUT_MS);
+    });
+    try {
+      return await Promise.race([execute(command), timeout]);
+    } finally {
+      clearTimeout(timer);
+      if (trace) console.error(`[webdriver] ${name} ${Date.now() - started} ms`);
+    }
+  };
+}
+
 // The real app under WebKitWebDriver on a private virtual display.
 export async function launchWebKit({ mockUrl, apiKey = FAKE_API_KEY }) {
   requireBinary(appBinary, 'the tidewisp app');
@@ -283,10 +318,11 @@ export async function launchWebKit({ mockUrl, apiKey = FAKE_API_KEY }) {
   } catch (error) {
     throw new Error(`no WebDriver session with the app: ${error.message}\n--- WebKitWebDriver and app output:\n${server.process.output}`);
   }
-  await driver.manage().setTimeouts({ pageLoad: PAGE_LOAD_TIMEOUT_MS, script: 30000 });
   const page = new WebKitPage(driver, process.env.TIDEWISP_E2E_WEBKIT_ORIGIN ?? 'tidewisp://localhost');
   page.driverProcess = server.process;
-  onStop(() => driver.quit().catch(() => {}));
+  guardCommands(driver, page);
+  await driver.manage().setTimeouts({ pageLoad: PAGE_LOAD_TIMEOUT_MS, script: 30000 });
+  onStop(() => (page.unresponsive ? undefined : driver.quit().catch(() => {})));
   return page;
 }
 

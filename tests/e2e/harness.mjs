@@ -88,14 +88,22 @@ export async function stopAll() {
   await Promise.all([...children].map(stopProcess));
 }
 
-// Last resort when the test process exits without running its hooks.
-process.on('exit', () => {
+// Last resort when the test process exits without running its hooks, or is
+// stopped by a signal (a time-out of the stage, Ctrl+C).
+function killChildrenNow() {
   for (const child of children) {
     try {
       process.kill(-child.pid, 'SIGKILL');
     } catch {}
   }
-});
+}
+process.on('exit', killChildrenNow);
+for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
+  process.once(signal, () => {
+    killChildrenNow();
+    process.exit(128 + (signal === 'SIGINT' ? 2 : signal === 'SIGTERM' ? 15 : 1));
+  });
+}
 
 export function freePort() {
   return new Promise((resolve, reject) => {

@@ -1,0 +1,10 @@
+import { chromium } from 'playwright-core';
+const t0 = Date.now();
+const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: ['--no-sandbox','--disable-gpu','--disable-background-networking','--disable-component-update','--disable-sync','--no-first-run','--autoplay-policy=no-user-gesture-required'] });
+const ctx = await browser.newContext({ viewport: { width: 800, height: 600 } });
+const page = await ctx.newPage();
+page.on('console', m => console.log('console', m.type(), m.text()));
+await page.setContent('<audio id=a autoplay loop src="data:audio/wav;base64,UklGRiQAAABXQVZFZm10IBAAAAABAAEAQB8AAEAfAAABAAgAZGF0YQAAAAA="></audio><input id=x>');
+await page.fill('#x', 'a "q" \\ 😀 é');
+console.log(await page.evaluate(() => document.querySelector('#x').value), Date.now()-t0);
+await browser.close();
