@@ -1,0 +1,88 @@
+// Entry of the about page: a plain activation of "Home" switches to the home page in place
+// (its body payload from /index.txt), and going back in history shows the about page again.
+
+import { startHomePage } from "./home.js";
+import { isPageEntry } from "./page-entry.js";
+
+const HOME_PATH = "/";
+const HOME_PAYLOAD = "/index.txt";
+const HOME_TITLE = "Tidewisp";
+
+function isPlainActivation(event) {
+  return (
+    !event.defaultPrevented &&
+    event.button === 0 &&
+    !event.ctrlKey &&
+    !event.shiftKey &&
+    !event.altKey &&
+    !event.metaKey
+  );
+}
+
+export function startAboutPage(doc = document) {
+  const view = doc.defaultView;
+  const link = doc.querySelector(`a[href="${HOME_PATH}"]`);
+  if (!link) return;
+  // The about tree is kept as it is, listeners included, for going back.
+  const aboutNodes = [...doc.body.childNodes];
+  const aboutTitle = doc.title;
+  let homeBody = null;
+  let stopHome = null;
+  let switching = false;
+
+  async function loadHomeBody() {
+    if (homeBody !== null) return homeBody;
+    const response = await view.fetch(HOME_PAYLOAD);
+    if (!response.ok) throw new Error(`${HOME_PAYLOAD}: ${response.status}`);
+    const text = await response.text();
+    // A missing payload is answered with a whole document; that is no body content.
+    if (/^\s*<(!doctype|html)/i.test(text)) throw new Error(`${HOME_PAYLOAD}: not a page payload`);
+    homeBody = text;
+    return homeBody;
+  }
+
+  function showHome() {
+    stopHome?.();
+    doc.body.innerHTML = homeBody;
+    doc.title = HOME_TITLE;
+    view.scrollTo(0, 0);
+    stopHome = startHomePage(doc);
+  }
+
+  function showAbout() {
+    if (!stopHome) return;
+    stopHome();
+    stopHome = null;
+    doc.body.replaceChildren(...aboutNodes);
+    doc.title = aboutTitle;
+  }
+
+  link.addEventListener("click", async (event) => {
+    if (!isPlainActivation(event)) return;
+    event.preventDefault();
+    if (switching) return;
+    switching = true;
+    try {
+      await loadHomeBody();
+    } catch {
+      // Without the payload, an ordinary navigation still gets the user home.
+      view.location.assign(link.href);
+      return;
+    } finally {
+      switching = false;
+    }
+    view.history.pushState({ tidewispPage: "home" }, "", HOME_PATH);
+    showHome();
+  });
+
+  view.history.replaceState({ tidewispPage: "about" }, "");
+  view.addEventListener("popstate", (event) => {
+    if (event.state?.tidewispPage === "home" && homeBody !== null) showHome();
+    else showAbout();
+  });
+}
+
+// Only when about.html loads this very file.
+if (isPageEntry(import.meta.url)) {
+  startAboutPage();
+}

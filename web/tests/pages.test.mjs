@@ -1,0 +1,213 @@
+// Page behaviour: broken pictures, the music replayed from memory, and the about page's
+// in-place switch to home and back.
+
+import { test, describe, afterEach } from "node:test";
+import assert from "node:assert/strict";
+import { watchPicture, watchMusic } from "../scripts/media-pane.js";
+import { startAboutPage } from "../scripts/about.js";
+import { isPageEntry } from "../scripts/page-entry.js";
+import { ABOUT_BODY, HOME_BODY, pageWindow } from "./fixtures/pages.mjs";
+
+let window;
+const realFetch = globalThis.fetch;
+afterEach(async () => {
+  globalThis.fetch = realFetch;
+  await window?.happyDOM.close();
+});
+
+const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+describe("pictures", () => {
+  test("a load error uncovers the alt text and keeps the rest of the style", () => {
+    window = pageWindow("/", HOME_BODY);
+    const [background, persona] = window.document.querySelectorAll("img");
+    watchPicture(background);
+    watchPicture(persona);
+    persona.dispatchEvent(new window.Event("error"));
+    assert.equal(persona.style.getPropertyValue("color"), "");
+    assert.equal(persona.style.getPropertyValue("position"), "absolute");
+    assert.equal(persona.style.getPropertyValue("bottom"), "0px");
+    assert.equal(background.style.getPropertyValue("color"), "transparent");
+  });
+
+  test("an error from before the script ran is noticed; a picture still loading is left alone", () => {
+    window = pageWindow("/", HOME_BODY);
+    const [background, persona] = window.document.querySelectorAll("img");
+    Object.defineProperties(persona, { complete: { value: true }, naturalWidth: { value: 0 } });
+    Object.defineProperties(background, { complete: { value: false }, naturalWidth: { value: 0 } });
+    watchPicture(persona);
+    watchPicture(background);
+    assert.equal(persona.style.getPropertyValue("color"), "");
+    assert.equal(background.style.getPropertyValue("color"), "transparent");
+  });
+});
+
+describe("music", () => {
+  // An audio element whose error code the test sets, with fetch and blob URLs stubbed.
+  function music({ failedBefore = null, answer = () => new Response(new Uint8Array([0xff, 0xfb]), { headers: { "Content-Type": "audio/mpeg" } }) } = {}) {
+    window = pageWindow("/", HOME_BODY);
+    const audio = window.document.querySelector("audio");
+    let error = failedBefore === null ? null : { code: failedBefore };
+    Object.defineProperty(audio, "error", { get: () => error });
+    const log = { fetched: [], played: 0, revoked: [] };
+    audio.play = async () => {
+      log.played++;
+    };
+    const urls = {
+      createObjectURL: (blob) => `blob:http://127.0.0.1:8080/${blob.size}`,
+      revokeObjectURL: (url) => log.revoked.push(url),
+    };
+    const fetchImpl = async (url) => {
+      log.fetched.push(url);
+      return answer();
+    };
+    const fail = async (code) => {
+      error = { code };
+      audio.dispatchEvent(new window.Event("error"));
+      await settle();
+    };
+    return { audio, log, fail, start: () => watchMusic(audio, { fetchImpl, urls }) };
+  }
+
+  test("an unsupported source is replayed once from a blob: URL, looping, and freed on stop", async () => {
+    const { audio, log, fail, start } = music();
+    const stop = start();
+    await fail(4);
+    assert.deepEqual(log.fetched, ["http://127.0.0.1:8080/brooksong.mp3"]);
+    assert.equal(audio.src, "blob:http://127.0.0.1:8080/2");
+    assert.ok(audio.loop);
+    assert.equal(log.played, 1);
+    // The copy failing too is left alone: no loop of retries.
+    await fail(4);
+    assert.equal(log.fetched.length, 1);
+    stop();
+    assert.deepEqual(log.revoked, ["blob:http://127.0.0.1:8080/2"]);
+  });
+
+  test("a failure from before the script ran is mended at once", async () => {
+    const { audio, log, start } = music({ failedBefore: 4 });
+    start();
+    await settle();
+    assert.equal(log.fetched.length, 1);
+    assert.match(audio.src, /^blob:/);
+  });
+
+  test("other failures, and a copy that cannot be fetched, mean silence", async () => {
+    for (const code of [1, 2, 3]) {
+      const { audio, log, fail, start } = music();
+      start();
+      await fail(code);
+      assert.equal(log.fetched.length, 0);
+      assert.equal(audio.getAttribute("src"), "/brooksong.mp3");
+      await window.happyDOM.close();
+    }
+    const { audio, log, fail, start } = music({ answer: () => new Response("missing", { status: 404 }) });
+    start();
+    await fail(4);
+    assert.equal(log.fetched.length, 1);
+    assert.equal(log.played, 0);
+    assert.equal(audio.getAttribute("src"), "/brooksong.mp3");
+  });
+});
+
+describe("about page", () => {
+  // The about page with its script started; /index.txt is answered by `answer`.
+  function aboutPage(answer = () => new Response(HOME_BODY, { headers: { "Content-Type": "text/plain" } })) {
+    window = pageWindow("/about", ABOUT_BODY);
+    const fetched = [];
+    window.fetch = async (url) => {
+      fetched.push(String(url));
+      return answer();
+    };
+    // The home page's model client must never reach a network.
+    globalThis.fetch = async () => {
+      throw new TypeError("offline");
+    };
+    const assigned = [];
+    window.location.assign = (url) => assigned.push(String(url));
+    startAboutPage(window.document);
+    const link = window.document.querySelector("a");
+    const click = (init = {}) => {
+      const event = new window.MouseEvent("click", { bubbles: true, cancelable: true, button: 0, ...init });
+      link.dispatchEvent(event);
+      return event;
+    };
+    return { doc: window.document, link, fetched, assigned, click };
+  }
+
+  test("Home switches in place, and back shows the about page again", async () => {
+    const { doc, link, fetched, click } = aboutPage();
+    const aboutDiv = doc.body.firstElementChild;
+    const historyLength = window.history.length;
+    assert.ok(click().defaultPrevented);
+    await settle();
+    assert.deepEqual(fetched, ["/index.txt"]);
+    assert.equal(window.location.pathname, "/");
+    assert.equal(window.history.length, historyLength + 1);
+    assert.equal(doc.title, "Tidewisp");
+    assert.equal(doc.body.innerHTML, HOME_BODY);
+    assert.equal(doc.body.className, "__className_aaf875");
+
+    // The home page behaves as when loaded directly: a send adds a bubble and hides the heading.
+    doc.getElementById("chatSubmit").value = "hello";
+    doc.querySelector("form").dispatchEvent(new window.SubmitEvent("submit", { cancelable: true }));
+    assert.equal(doc.querySelector(".flex-col-reverse").textContent, "hello");
+    assert.equal(doc.querySelector("label > p").className, "hidden");
+
+    window.dispatchEvent(new window.PopStateEvent("popstate", { state: { tidewispPage: "about" } }));
+    assert.equal(doc.body.firstElementChild, aboutDiv);
+    assert.equal(doc.body.innerHTML, ABOUT_BODY);
+    await settle();
+    assert.equal(doc.body.innerHTML, ABOUT_BODY, "a late reply must not bring the home page back");
+
+    // Forward again: a fresh home page, conversation empty, payload not fetched twice.
+    window.dispatchEvent(new window.PopStateEvent("popstate", { state: { tidewispPage: "home" } }));
+    assert.equal(doc.body.innerHTML, HOME_BODY);
+    assert.equal(doc.querySelector("label > p").className, "text-3xl");
+    window.dispatchEvent(new window.PopStateEvent("popstate", { state: { tidewispPage: "about" } }));
+    assert.equal(doc.body.firstElementChild, aboutDiv);
+
+    // The kept about tree still switches.
+    assert.ok(click().defaultPrevented);
+    await settle();
+    assert.equal(doc.body.innerHTML, HOME_BODY);
+    assert.equal(fetched.length, 1);
+    assert.ok(link);
+  });
+
+  test("modified clicks and other buttons keep the browser's default", async () => {
+    const { doc, fetched, click } = aboutPage();
+    for (const init of [{ ctrlKey: true }, { shiftKey: true }, { altKey: true }, { metaKey: true }, { button: 1 }, { button: 2 }]) {
+      assert.equal(click(init).defaultPrevented, false, JSON.stringify(init));
+    }
+    await settle();
+    assert.equal(fetched.length, 0);
+    assert.equal(doc.body.innerHTML, ABOUT_BODY);
+  });
+
+  test("without the payload, an ordinary navigation home", async () => {
+    const failures = [
+      () => Promise.reject(new TypeError("Failed to fetch")),
+      () => new Response("gone", { status: 404 }),
+      () => new Response("<!DOCTYPE html><html><body>home</body></html>", { headers: { "Content-Type": "text/html" } }),
+    ];
+    for (const answer of failures) {
+      const { doc, assigned, click } = aboutPage(answer);
+      assert.ok(click().defaultPrevented);
+      await settle();
+      assert.deepEqual(assigned, ["http://127.0.0.1:8080/"]);
+      assert.equal(doc.body.innerHTML, ABOUT_BODY);
+      await window.happyDOM.close();
+    }
+  });
+});
+
+test("a page script starts only as its document's own entry", () => {
+  window = pageWindow("/", `${HOME_BODY}<script type="module" src="/_quarn/static/chunks/home.js"></script>`);
+  const doc = window.document;
+  assert.ok(isPageEntry("http://127.0.0.1:8080/_quarn/static/chunks/home.js", doc));
+  // The app's own origins: the document's URL may differ in form, the path decides.
+  assert.ok(isPageEntry("tidewisp://localhost/_quarn/static/chunks/home.js", doc));
+  assert.equal(isPageEntry("http://127.0.0.1:8080/_quarn/static/chunks/about.js", doc), false);
+  assert.equal(isPageEntry("http://127.0.0.1:8080/_quarn/static/chunks/home.js", undefined), false);
+});

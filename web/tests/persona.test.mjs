@@ -1,0 +1,124 @@
+// askPersona and the settings it is built from: the exact request it makes, and that every
+// failure becomes the apology without a rejection or a console line.
+
+import { test, afterEach } from "node:test";
+import assert from "node:assert/strict";
+import { readSettings, PUBLIC_ENDPOINT } from "../scripts/settings.js";
+
+const realFetch = globalThis.fetch;
+afterEach(() => {
+  globalThis.fetch = realFetch;
+  delete globalThis.tidewispSettings;
+});
+
+const PERSONA_JSON =
+  '"Your responses need to be 512 characters or less. Your name is Wrenna. \\n' +
+  "    You are friendly, fun, positive, and make light hearted conversations. \\n" +
+  "    You also love Salmon - not to eat, but a fascination with the species, and the color orange. \\n" +
+  "    You enjoy asking questions and using lots of emojis. \\n" +
+  '    You have peach colored hair and eyes and wear a orange colored salmon hoodie/dress."';
+
+const FALLBACK = "Sowwy, I made a oopsie woopsie :3";
+const KEY = "AIzaSyD-abcdefghijklmnopqrstuvwxyz_0123";
+
+function answerWith(value, status = 200) {
+  return () => new Response(typeof value === "string" ? value : JSON.stringify(value), { status });
+}
+
+test("settings: the shell's values, else an empty key and the public endpoint", () => {
+  assert.deepEqual(readSettings({}), { apiKey: "", apiBaseUrl: PUBLIC_ENDPOINT });
+  assert.equal(PUBLIC_ENDPOINT, "https://generativelanguage.googleapis.com");
+  const cases = [
+    [{ apiKey: "k" }, { apiKey: "k", apiBaseUrl: PUBLIC_ENDPOINT }],
+    [{ apiKey: "k", apiBaseUrl: "http://127.0.0.1:8089" }, { apiKey: "k", apiBaseUrl: "http://127.0.0.1:8089" }],
+    [{ apiKey: "k", apiBaseUrl: "http://127.0.0.1:8089/" }, { apiKey: "k", apiBaseUrl: "http://127.0.0.1:8089" }],
+    [{ apiKey: "k", apiBaseUrl: "http://proxy/gemini/" }, { apiKey: "k", apiBaseUrl: "http://proxy/gemini" }],
+    [{ apiKey: 7, apiBaseUrl: "" }, { apiKey: "", apiBaseUrl: PUBLIC_ENDPOINT }],
+  ];
+  for (const [given, read] of cases) assert.deepEqual(readSettings({ tidewispSettings: Object.freeze(given) }), read);
+});
+
+test("the page's askPersona sends the persona instruction and the prompt alone, key in its header only", async () => {
+  globalThis.tidewispSettings = Object.freeze({ apiKey: KEY, apiBaseUrl: "http://127.0.0.1:8089/" });
+  const { askPersona } = await import("../scripts/persona.js");
+  const calls = [];
+  globalThis.fetch = async (url, init) => {
+    calls.push({ url, init });
+    return new Response(JSON.stringify({ candidates: [{ content: { parts: [{ text: `re: ${calls.length}` }] } }] }));
+  };
+  assert.equal(await askPersona("abc"), "re: 1");
+  assert.equal(await askPersona("   "), "re: 2");
+  assert.equal(calls[0].url, "http://127.0.0.1:8089/v1beta/models/gemini-1.5-flash:generateContent");
+  assert.equal(
+    calls[0].init.body,
+    `{"generationConfig":{},"safetySettings":[],"systemInstruction":{"role":"system","parts":[{"text":${PERSONA_JSON}}]},` +
+      '"contents":[{"role":"user","parts":[{"text":"abc"}]}]}',
+  );
+  // Same instruction every time, and no trace of the earlier turn.
+  assert.equal(calls[1].init.body, calls[0].init.body.replace('"text":"abc"', '"text":"   "'));
+  for (const { url, init } of calls) {
+    assert.equal(init.headers["x-goog-api-key"], KEY);
+    assert.ok(!url.includes(KEY) && !init.body.includes(KEY));
+  }
+});
+
+test("askPersona never rejects: every failure is the apology, and nothing reaches the console", async (t) => {
+  const { makeAskPersona } = await import("../scripts/persona.js");
+  const askPersona = makeAskPersona({ apiKey: KEY, apiBaseUrl: "http://127.0.0.1:9" });
+  const consoleCalls = ["log", "info", "warn", "error", "debug"].map((name) => t.mock.method(console, name, () => {}));
+  const failures = {
+    "no response": () => Promise.reject(new TypeError("Failed to fetch")),
+    "fetch throws at once": () => {
+      throw new TypeError("Invalid header value");
+    },
+    "500 plain text": answerWith("boom", 500),
+    "400 error body": answerWith({ error: { message: "API key not valid.", details: [{ reason: "API_KEY_INVALID" }] } }, 400),
+    "empty body": answerWith(""),
+    "invalid body": answerWith("{oops"),
+    "null body": answerWith("null"),
+    "blocked candidate": answerWith({ candidates: [{ finishReason: "SAFETY", content: { parts: [{ text: "x" }] } }] }),
+    "recitation": answerWith({ candidates: [{ finishReason: "RECITATION" }] }),
+    "blocked prompt": answerWith({ promptFeedback: { blockReason: "SAFETY" } }),
+    "not a Response": () => null,
+  };
+  for (const [name, answer] of Object.entries(failures)) {
+    globalThis.fetch = async (...args) => answer(...args);
+    assert.equal(await askPersona("hello"), FALLBACK, name);
+  }
+  for (const call of consoleCalls) assert.equal(call.mock.callCount(), 0);
+});
+
+test("askPersona passes empty and long replies on whole", async () => {
+  const { makeAskPersona } = await import("../scripts/persona.js");
+  const askPersona = makeAskPersona({ apiKey: "", apiBaseUrl: "http://127.0.0.1:9" });
+  const long = "🐟".repeat(600);
+  const cases = [
+    [{}, ""],
+    [{ candidates: [{ content: { parts: [] } }] }, ""],
+    [{ candidates: [{ content: { parts: [{ text: long }] }, finishReason: "MAX_TOKENS" }] }, long],
+  ];
+  for (const [answer, reply] of cases) {
+    globalThis.fetch = async () => new Response(JSON.stringify(answer));
+    assert.equal(await askPersona("q"), reply);
+  }
+});
+
+test("overlapping calls each fulfil with their own reply, in the order the service answers", async () => {
+  const { makeAskPersona } = await import("../scripts/persona.js");
+  const askPersona = makeAskPersona({ apiKey: "", apiBaseUrl: "http://127.0.0.1:9" });
+  const pending = [];
+  globalThis.fetch = (url, init) =>
+    new Promise((resolve) => {
+      const prompt = JSON.parse(init.body).contents[0].parts[0].text;
+      pending.push(() => resolve(new Response(JSON.stringify({ candidates: [{ content: { parts: [{ text: `to ${prompt}` }] } }] }))));
+    });
+  const order = [];
+  const first = askPersona("one").then((reply) => order.push(reply));
+  const second = askPersona("two").then((reply) => order.push(reply));
+  await new Promise((resolve) => setTimeout(resolve, 0));
+  pending[1]();
+  await second;
+  pending[0]();
+  await first;
+  assert.deepEqual(order, ["to two", "to one"]);
+});
