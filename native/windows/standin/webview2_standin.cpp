@@ -6,7 +6,7 @@
 //   report PATH          where the JSON report goes (written before the final step)
 //   bodies FOLDER        where response bodies go, as N.bin for request N
 //   runtime none         report no installed runtime
-//   request METHOD URL [BODY_BYTES] [HEADER:VALUE...]   raise WebResourceRequested
+//   request METHOD URL [BODY_BYTES|unreadable] [HEADER:VALUE...]   raise WebResourceRequested
 //   navigate URL         raise NavigationStarting
 //   newwindow URL        raise NewWindowRequested
 //   resize WIDTH HEIGHT  resize the host window's client area
@@ -411,6 +411,44 @@ public:
     STANDIN_UNUSED(get_WindowFeatures, IUnknown**)
 };
 
+// A request body that cannot be read: the shell must give up on the request.
+class UnreadableStream final : public IStream {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IStream) ||
+            IsEqualIID(iid, IID_ISequentialStream)) {
+            *out = static_cast<IStream*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&references_); }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = InterlockedDecrement(&references_);
+        if (left == 0) delete this;
+        return left;
+    }
+    HRESULT STDMETHODCALLTYPE Read(void*, ULONG, ULONG* read) override {
+        if (read) *read = 0;
+        return STG_E_READFAULT;
+    }
+    STANDIN_UNUSED(Write, const void*, ULONG, ULONG*)
+    STANDIN_UNUSED(Seek, LARGE_INTEGER, DWORD, ULARGE_INTEGER*)
+    STANDIN_UNUSED(SetSize, ULARGE_INTEGER)
+    STANDIN_UNUSED(CopyTo, IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*)
+    STANDIN_UNUSED(Commit, DWORD)
+    STANDIN_UNUSED(Revert)
+    STANDIN_UNUSED(LockRegion, ULARGE_INTEGER, ULARGE_INTEGER, DWORD)
+    STANDIN_UNUSED(UnlockRegion, ULARGE_INTEGER, ULARGE_INTEGER, DWORD)
+    STANDIN_UNUSED(Stat, STATSTG*, DWORD)
+    STANDIN_UNUSED(Clone, IStream**)
+
+private:
+    LONG references_ = 1;
+};
+
 // ---- plan steps ---------------------------------------------------------------------------
 
 std::string bodyFileFor(int index) {
@@ -424,7 +462,10 @@ void raiseRequest(const std::vector<std::string>& step) {
     args->request->method = toWide(step.size() > 1 ? step[1] : "GET");
     args->request->uri = toWide(step.size() > 2 ? step[2] : "");
     std::size_t next = 3;
-    if (step.size() > 3 && !step[3].empty() && std::isdigit(static_cast<unsigned char>(step[3][0]))) {
+    if (step.size() > 3 && step[3] == "unreadable") {
+        args->request->content = ComRef<IStream>::adopt(new UnreadableStream);
+        next = 4;
+    } else if (step.size() > 3 && !step[3].empty() && std::isdigit(static_cast<unsigned char>(step[3][0]))) {
         const std::size_t size = std::stoul(step[3]);
         std::vector<std::uint8_t> body(size);
         for (std::size_t i = 0; i < size; ++i) body[i] = static_cast<std::uint8_t>(i * 7);
