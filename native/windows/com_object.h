@@ -38,6 +38,7 @@ public:
 
     T* get() const { return raw_; }
     T* operator->() const { return raw_; }
+    T& operator*() const { return *raw_; }
     explicit operator bool() const { return raw_ != nullptr; }
     // For out-parameters: drops the current reference and hands out the slot.
     T** put() {

@@ -37,18 +37,52 @@ std::string environmentFailureText(HRESULT result) {
     return "the WebView2 environment could not be created (" + hresultText(result) + ")";
 }
 
+namespace {
+
+bool isAbsoluteFolder(std::wstring_view folder) {
+    return (folder.size() >= 3 && folder[1] == L':' && (folder[2] == L'\\' || folder[2] == L'/')) ||
+           (folder.size() >= 2 && folder[0] == L'\\' && folder[1] == L'\\');
+}
+
+HMODULE loadFrom(std::wstring folder) {
+    if (folder.empty()) return nullptr;
+    if (folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
+    const std::wstring path = folder + webview2::kLoaderDllName;
+    if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return nullptr;
+    return LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
+// Beside the exe, then the system folder, then each absolute folder of PATH; never the
+// current folder, where anyone may have put a DLL of that name.
+HMODULE loadLoaderDll() {
+    if (HMODULE module = loadFrom(exeFolder())) return module;
+    wchar_t system_folder[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(system_folder, MAX_PATH);
+    if (length > 0 && length < MAX_PATH) {
+        if (HMODULE module = loadFrom(std::wstring(system_folder, length))) return module;
+    }
+    const DWORD path_length = GetEnvironmentVariableW(L"PATH", nullptr, 0);
+    if (path_length == 0) return nullptr;
+    std::wstring path(path_length, L'\0');
+    path.resize(GetEnvironmentVariableW(L"PATH", path.data(), path_length));
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find(L';', start);
+        if (end == std::wstring::npos) end = path.size();
+        std::wstring folder = path.substr(start, end - start);
+        if (folder.size() >= 2 && folder.front() == L'"' && folder.back() == L'"') folder = folder.substr(1, folder.size() - 2);
+        if (isAbsoluteFolder(folder)) {
+            if (HMODULE module = loadFrom(folder)) return module;
+        }
+        start = end + 1;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 Expected<WebView2Loader, std::string> loadWebView2Loader() {
-    HMODULE module = nullptr;
-    const std::wstring folder = exeFolder();
-    if (!folder.empty()) {
-        const std::wstring beside_exe = folder + L"\\" + webview2::kLoaderDllName;
-        module = LoadLibraryExW(beside_exe.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    }
-    if (!module) {
-        // The current folder is no place to take a DLL from.
-        SetDllDirectoryW(L"");
-        module = LoadLibraryW(webview2::kLoaderDllName);
-    }
+    HMODULE module = loadLoaderDll();
     if (!module) {
         return Unexpected{std::string("WebView2Loader.dll was not found beside the executable or on "
                                       "the system path, so the WebView2 runtime cannot be loaded")};

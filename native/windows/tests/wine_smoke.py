@@ -9,6 +9,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import tempfile
 import time
 from pathlib import Path
 
@@ -52,13 +53,26 @@ def make_prefix(prefix):
     subprocess.run([WINE, "reg", "add", r"HKCU\Software\Wine\Drivers", "/v", "Graphics", "/d", "null", "/f"],
                    env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True, timeout=120)
     subprocess.run([WINESERVER, "-w"], env=env, check=True, timeout=120)
+    # One server for all the runs below, instead of a fresh one per run.
+    subprocess.run([WINESERVER, "-p"], env=env, check=True, timeout=60)
 
 
-def run_exe(prefix, exe, args=(), extra_env=None):
+def run_exe(prefix, exe, args=(), extra_env=None, cwd=None):
+    # stderr goes to a file: services that Wine starts on the way inherit the descriptors and
+    # outlive the exe, so a pipe would not reach its end when the exe does.
     started = time.monotonic()
-    result = subprocess.run([WINE, str(exe), *args], env=wine_env(prefix, extra_env), capture_output=True,
-                            timeout=RUN_TIMEOUT)
-    return result.returncode, result.stderr.decode("utf-8", "replace"), time.monotonic() - started
+    with tempfile.TemporaryFile() as stderr:
+        try:
+            result = subprocess.run([WINE, str(exe), *args], env=wine_env(prefix, extra_env), stdout=subprocess.DEVNULL,
+                                    stderr=stderr, timeout=RUN_TIMEOUT, cwd=cwd)
+            code = result.returncode
+        except subprocess.TimeoutExpired:
+            code = None
+        stderr.seek(0)
+        text = stderr.read().decode("utf-8", "replace")
+    if code is None:
+        text += f"(still running after {RUN_TIMEOUT} s)"
+    return code, text, time.monotonic() - started
 
 
 def windows_path(path):
@@ -216,11 +230,18 @@ def main():
     timings["prefix"] = time.monotonic() - started
 
     try:
-        # No loader anywhere: one fatal line, 101, no window left.
+        # No loader beside the exe or on the path: one fatal line, 101. A loader planted in the
+        # current folder is not taken (it would report a missing runtime instead).
         bare = work / "bare"
         bare.mkdir()
         shutil.copy(exe, bare / "tidewisp.exe")
-        code, stderr, timings["no loader"] = run_exe(prefix, bare / "tidewisp.exe")
+        planted = work / "planted"
+        planted.mkdir()
+        shutil.copy(standin, planted / "WebView2Loader.dll")
+        (planted / "runtime-none.plan").write_text("runtime none\n")
+        code, stderr, timings["no loader"] = run_exe(
+            prefix, bare / "tidewisp.exe", cwd=planted,
+            extra_env={"TIDEWISP_WEBVIEW2_STANDIN_PLAN": windows_path(planted / "runtime-none.plan")})
         lines = stderr.splitlines()
         check(code == 101, f"no loader: exit 101 (got {code})")
         check(len(lines) == 1 and FATAL_SENTENCE in lines[0] and "WebView2Loader.dll" in lines[0],
