@@ -4,6 +4,7 @@
 
 #include "asset_key.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -49,6 +50,19 @@ struct AssetBundle {
     std::span<const PolicyHash> script_hashes;
     PageHashMap page_hashes;
 };
+
+// The slot that the perfect hash assigns to `key` in a table of `entry_count` slots; nothing
+// when there are no displacement pairs or no slots.
+std::optional<std::size_t> perfectHashSlot(std::uint64_t hash_key,
+                                           std::span<const Displacement> displacements,
+                                           std::size_t entry_count, std::string_view key);
+
+// The entry stored under the key, or null: one hash, one slot, one key comparison, no decoding.
+const AssetEntry* findAssetEntry(const AssetBundle& bundle, std::string_view key);
+
+// The whole stream decoded into a fresh buffer; nothing when it is damaged, has bytes after its
+// end, or decodes to a length other than the recorded one.
+std::optional<std::vector<std::uint8_t>> decodeAssetEntry(const AssetEntry& entry);
 
 // The decompressed bytes of the file, a fresh buffer on every call; nothing when the key is
 // absent or its stream does not decode.

@@ -6,6 +6,7 @@
 #include "expected.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,6 +24,9 @@ using HeaderList = std::vector<std::pair<std::string, std::string>>;
 struct AssetProtocol {
     std::string origin; // the value of Access-Control-Allow-Origin
     const AssetBundle* bundle = nullptr;
+    // Where the fallback line goes; null means standard error (tools that must stay quiet,
+    // such as fuzzers, pass their own).
+    void (*report_fallback)(std::string_view line) = nullptr;
 };
 
 struct AssetRequest {
@@ -52,5 +56,16 @@ std::string_view contentTypeFor(std::span<const std::uint8_t> body, std::string_
 // names in lower case, headers with values outside visible ASCII, space and tab left out.
 std::string responseHeaderText(const AssetResponse& response);
 std::string_view reasonPhraseFor(std::uint16_t status);
+
+// The WebView2 side's request URL in internal form: nothing unless the URL begins with
+// "https://{scheme}." ("http://" for a plain-HTTP origin); otherwise every occurrence of that
+// prefix becomes "{scheme}://". "https://tidewisp.localhost/about?x=1" ->
+// "tidewisp://localhost/about?x=1".
+std::optional<std::string> internalUriFromWebViewUrl(std::string_view url,
+                                                     std::string_view scheme = kAppScheme,
+                                                     bool plain_http_origin = false);
+
+// Bytes read as UTF-8, each invalid sequence replaced by U+FFFD.
+std::string utf8Lossy(std::string_view bytes);
 
 } // namespace tidewisp

@@ -6,9 +6,7 @@
 
 namespace tidewisp {
 
-template <class E> struct Unexpected {
-    E error;
-};
+template <class E> struct Unexpected { E error; };
 template <class E> Unexpected(E) -> Unexpected<E>;
 
 template <class T, class E> class Expected {

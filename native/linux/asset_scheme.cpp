@@ -1,0 +1,90 @@
+// The WebKit side of the asset protocol: request URI in, WebKitURISchemeResponse out.
+#include "asset_scheme.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tidewisp {
+namespace {
+
+using Body = std::vector<std::uint8_t>;
+
+void collectHeader(const char* name, const char* value, gpointer headers) {
+    static_cast<HeaderList*>(headers)->emplace_back(name, value);
+}
+
+// responseHeaderText has already dropped the headers WebKit must not see; each of its lines
+// is "name: value".
+SoupMessageHeaders* soupHeadersFrom(const std::string& header_text) {
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    std::size_t start = 0;
+    while (start < header_text.size()) {
+        std::size_t end = header_text.find('\n', start);
+        if (end == std::string::npos) {
+            end = header_text.size();
+        }
+        const std::string line = header_text.substr(start, end - start);
+        if (const std::size_t colon = line.find(": "); colon != std::string::npos) {
+            soup_message_headers_append(headers, line.substr(0, colon).c_str(),
+                                        line.substr(colon + 2).c_str());
+        }
+        start = end + 1;
+    }
+    return headers;
+}
+
+void answerAssetRequest(WebKitURISchemeRequest* request, gpointer data) {
+    const auto& protocol = *static_cast<const AssetProtocol*>(data);
+
+    AssetRequest asset_request;
+    asset_request.uri = webkit_uri_scheme_request_get_uri(request);
+    if (const char* method = webkit_uri_scheme_request_get_http_method(request)) {
+        asset_request.method = method;
+    }
+    if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+        soup_message_headers_foreach(headers, collectHeader, &asset_request.headers);
+    }
+
+    auto served = serveAsset(protocol, asset_request);
+    if (!served) {
+        GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no asset for \"%s\"",
+                                    served.error().path.c_str());
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+        return;
+    }
+    AssetResponse& response = *served;
+
+    // The body moves into the GBytes, which frees it when WebKit is done: no further copy.
+    auto* body = new Body(std::move(response.body));
+    const auto body_size = static_cast<gint64>(body->size());
+    GBytes* bytes = g_bytes_new_with_free_func(
+        body->data(), body->size(), [](gpointer owned) { delete static_cast<Body*>(owned); }, body);
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    g_bytes_unref(bytes);
+
+    WebKitURISchemeResponse* answer = webkit_uri_scheme_response_new(stream, body_size);
+    g_object_unref(stream);
+    const std::string reason(reasonPhraseFor(response.status));
+    webkit_uri_scheme_response_set_status(answer, response.status, reason.c_str());
+    // The type must also be among the headers, or page scripts never see it.
+    webkit_uri_scheme_response_set_content_type(answer, response.content_type.c_str());
+    webkit_uri_scheme_response_set_http_headers(answer,
+                                                soupHeadersFrom(responseHeaderText(response)));
+    webkit_uri_scheme_request_finish_with_response(request, answer);
+    g_object_unref(answer);
+}
+
+} // namespace
+
+void registerAssetScheme(WebKitWebContext* context, const AssetProtocol& protocol) {
+    const std::string scheme(kAppScheme);
+    webkit_web_context_register_uri_scheme(context, scheme.c_str(), answerAssetRequest,
+                                           const_cast<AssetProtocol*>(&protocol), nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+}
+
+} // namespace tidewisp

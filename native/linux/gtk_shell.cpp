@@ -1,0 +1,170 @@
+// Builds the window from the descriptor's WindowSpec, hosts the web view in it and runs the
+// GTK main loop until the window is closed.
+#include "gtk_shell.h"
+
+#include "settings_script.h"
+#include "web_view.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+#include <gtk/gtk.h>
+
+namespace tidewisp {
+namespace {
+
+struct Shell {
+    ShellBuilder builder; // holds the invoke key; no page bridge exists to use it
+    AppDescriptor descriptor;
+    AssetProtocol protocol;
+    WebKitWebContext* context = nullptr;
+    GtkWidget* window = nullptr;
+    WebKitWebView* view = nullptr;
+};
+
+int logicalPixels(double size) {
+    return static_cast<int>(std::lround(size));
+}
+
+std::optional<std::string_view> environmentValue(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::optional<std::string_view>(value) : std::nullopt;
+}
+
+GdkPixbuf* pixbufFrom(const RgbaImage& image) {
+    GBytes* bytes = g_bytes_new(image.pixels.data(), image.pixels.size());
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(
+        bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.pixel_width),
+        static_cast<int>(image.pixel_height), static_cast<int>(image.pixel_width * 4));
+    g_bytes_unref(bytes);
+    return pixbuf;
+}
+
+void applyWindowSpec(GtkWindow* window, const WindowSpec& spec, const RgbaImage& icon) {
+    gtk_window_set_title(window, spec.caption.c_str());
+    gtk_window_set_default_size(window, logicalPixels(spec.inner_width),
+                                logicalPixels(spec.inner_height));
+    gtk_window_set_resizable(window, spec.can_resize);
+    gtk_window_set_decorated(window, spec.framed);
+    gtk_window_set_deletable(window, spec.can_close);
+    gtk_window_set_keep_above(window, spec.stay_on_top);
+    gtk_window_set_skip_taskbar_hint(window, spec.hide_from_taskbar);
+    gtk_window_set_skip_pager_hint(window, spec.hide_from_taskbar);
+    gtk_window_set_focus_on_map(window, spec.take_focus);
+    gtk_window_set_position(window, spec.center_on_screen ? GTK_WIN_POS_CENTER : GTK_WIN_POS_NONE);
+
+    GdkGeometry geometry{};
+    int hints = 0;
+    if (spec.min_inner_width && spec.min_inner_height) {
+        geometry.min_width = logicalPixels(*spec.min_inner_width);
+        geometry.min_height = logicalPixels(*spec.min_inner_height);
+        hints |= GDK_HINT_MIN_SIZE;
+    }
+    if (spec.max_inner_width && spec.max_inner_height) {
+        geometry.max_width = logicalPixels(*spec.max_inner_width);
+        geometry.max_height = logicalPixels(*spec.max_inner_height);
+        hints |= GDK_HINT_MAX_SIZE;
+    }
+    if (hints != 0) {
+        gtk_window_set_geometry_hints(window, nullptr, &geometry,
+                                      static_cast<GdkWindowHints>(hints));
+    }
+    if (spec.pos_x && spec.pos_y) {
+        gtk_window_move(window, logicalPixels(*spec.pos_x), logicalPixels(*spec.pos_y));
+    }
+    if (spec.color_mode) {
+        g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
+                     *spec.color_mode == ColorMode::Dark, nullptr);
+    }
+
+    GdkPixbuf* pixbuf = pixbufFrom(icon);
+    gtk_window_set_icon(window, pixbuf);
+    gtk_window_set_default_icon(pixbuf);
+    g_object_unref(pixbuf);
+
+    if (spec.start_maximized) {
+        gtk_window_maximize(window);
+    }
+    if (spec.start_fullscreen) {
+        gtk_window_fullscreen(window);
+    }
+}
+
+std::string profileFolder(const char* base) {
+    gchar* path = g_build_filename(base, std::string(kBundleId).c_str(), nullptr);
+    std::string folder(path);
+    g_free(path);
+    return folder;
+}
+
+void closeWindowOnViewClose(WebKitWebView*, gpointer window) {
+    gtk_widget_destroy(GTK_WIDGET(window));
+}
+
+} // namespace
+
+Expected<int, std::string> runGtkShell(ShellBuilder builder, AppDescriptor descriptor) {
+    if (descriptor.settings.window_specs.empty()) {
+        return Unexpected{std::string("the descriptor lists no window")};
+    }
+    for (const WindowSpec& spec : descriptor.settings.window_specs) {
+        if (!isValidWindowLabel(spec.window_id)) {
+            return Unexpected{"window label \"" + spec.window_id +
+                              "\" may hold only letters, digits, \"-\", \"/\", \":\" and \"_\""};
+        }
+    }
+    if (!std::holds_alternative<LocalFolder>(descriptor.settings.front_end.front_end_dir)) {
+        return Unexpected{std::string("pages from a server are not supported by this build")};
+    }
+
+    g_set_prgname("tidewisp");
+    // Arguments are ignored, so GTK never sees them either.
+    if (!gtk_init_check(nullptr, nullptr)) {
+        const char* display = std::getenv("DISPLAY");
+        return Unexpected{std::string("cannot open display ") +
+                          (display && *display ? display : "(DISPLAY is not set)")};
+    }
+    g_set_application_name(descriptor.settings.window_specs.front().caption.c_str());
+
+    auto shell = std::make_unique<Shell>();
+    shell->builder = builder;
+    shell->descriptor = std::move(descriptor);
+    shell->protocol = {std::string(kLinuxOrigin), shell->descriptor.assets.get()};
+    const AppDescriptor& app = shell->descriptor;
+    // This application has one window; further specs would need a view each.
+    const WindowSpec& spec = app.settings.window_specs.front();
+    const bool automation = automationRequested();
+
+    shell->context =
+        createWebContext(shell->protocol, {profileFolder(g_get_user_data_dir()),
+                                           profileFolder(g_get_user_cache_dir()), automation});
+    shell->view = createWebView(
+        shell->context,
+        {shell->protocol.origin,
+         settingsScript(environmentValue(kApiKeyVariable), environmentValue(kApiBaseUrlVariable)),
+         automation, spec.agent_override});
+    if (automation) {
+        serveAutomationWith(shell->context, shell->view, app.product.app_version);
+    }
+
+    shell->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    applyWindowSpec(GTK_WINDOW(shell->window), spec, app.default_window_icon);
+    gtk_container_add(GTK_CONTAINER(shell->window), GTK_WIDGET(shell->view));
+    g_signal_connect(shell->window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+    // window.close() from a page, or the end of an automation session.
+    g_signal_connect(shell->view, "close", G_CALLBACK(closeWindowOnViewClose), shell->window);
+
+    webkit_web_view_load_uri(shell->view, startUrlFor(spec, shell->protocol.origin).c_str());
+    if (spec.start_visible) {
+        gtk_widget_show_all(shell->window);
+    }
+    gtk_widget_grab_focus(GTK_WIDGET(shell->view));
+
+    gtk_main();
+    // The process ends right after; the web processes follow their UI process.
+    (void)shell.release();
+    return 0;
+}
+
+} // namespace tidewisp

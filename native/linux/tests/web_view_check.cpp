@@ -1,0 +1,164 @@
+// Checks the web view's policies in a real WebKit under a display (run by the Linux smoke
+// stage): the settings global reaches application pages, frozen and with exact values, and no
+// other origin; navigation off the origin and new windows are refused.
+#include "embedded_bundle.h"
+#include "settings_script.h"
+#include "web_view.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <gtk/gtk.h>
+
+namespace {
+
+using namespace tidewisp;
+
+int failures = 0;
+
+void check(bool ok, const std::string& what) {
+    std::printf("%s: %s\n", ok ? "ok" : "FAILED", what.c_str());
+    failures += ok ? 0 : 1;
+}
+
+// Runs the main loop until `done` is set or the time runs out.
+void spinUntil(const bool& done, int seconds) {
+    const gint64 deadline = g_get_monotonic_time() + seconds * G_USEC_PER_SEC;
+    while (!done && g_get_monotonic_time() < deadline) {
+        g_main_context_iteration(nullptr, FALSE);
+        g_usleep(1000);
+    }
+}
+
+void spinFor(int milliseconds) {
+    bool never = false;
+    const gint64 deadline = g_get_monotonic_time() + milliseconds * 1000;
+    while (!never && g_get_monotonic_time() < deadline) {
+        g_main_context_iteration(nullptr, FALSE);
+        g_usleep(1000);
+    }
+}
+
+bool waitForLoad(WebKitWebView* view) {
+    bool finished = false;
+    const gulong handler = g_signal_connect(
+        view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer done) {
+            if (event == WEBKIT_LOAD_FINISHED) {
+                *static_cast<bool*>(done) = true;
+            }
+        }),
+        &finished);
+    spinUntil(finished, 30);
+    g_signal_handler_disconnect(view, handler);
+    return finished;
+}
+
+std::string evaluate(WebKitWebView* view, const std::string& script) {
+    struct Result {
+        bool done = false;
+        std::string text;
+    } result;
+    webkit_web_view_evaluate_javascript(
+        view, script.c_str(), -1, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* async, gpointer data) {
+            auto& out = *static_cast<Result*>(data);
+            GError* error = nullptr;
+            JSCValue* value =
+                webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), async, &error);
+            if (value) {
+                char* text = jsc_value_to_string(value);
+                out.text = text;
+                g_free(text);
+                g_object_unref(value);
+            } else {
+                out.text = std::string("error: ") + (error ? error->message : "?");
+                g_clear_error(&error);
+            }
+            out.done = true;
+        },
+        &result);
+    spinUntil(result.done, 10);
+    return result.text;
+}
+
+WebKitWebView* hostedView(WebKitWebView* view) {
+    GtkWidget* window = gtk_offscreen_window_new();
+    gtk_window_set_default_size(GTK_WINDOW(window), 400, 300);
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    gtk_widget_show_all(window);
+    return view;
+}
+
+} // namespace
+
+int main() {
+    if (!gtk_init_check(nullptr, nullptr)) {
+        std::fprintf(stderr, "web view check: no display\n");
+        return 2;
+    }
+    gchar* scratch = g_dir_make_tmp("tidewisp-web-view-check-XXXXXX", nullptr);
+    const std::string origin(kLinuxOrigin);
+    const AssetProtocol protocol{origin, &embeddedAssetBundle()};
+    WebKitWebContext* context = createWebContext(
+        protocol, {std::string(scratch) + "/data", std::string(scratch) + "/cache", false});
+
+    const std::string key = "k\"</script>\\\n\xE2\x80\xA8 \xF0\x9F\x90\x9F";
+    const std::string base_url = "http://127.0.0.1:9/v1beta";
+    const std::string script = settingsScript(key, base_url);
+    WebKitWebView* view = hostedView(createWebView(context, {origin, script, false, std::nullopt}));
+
+    webkit_web_view_load_uri(view, (origin + "/").c_str());
+    check(waitForLoad(view), "home page loads");
+    // Code points, so that no escaping on either side can hide a difference.
+    const std::string code_points = evaluate(
+        view, "Array.from(tidewispSettings.apiKey, c => c.codePointAt(0).toString(16)).join(' ')");
+    check(code_points == "6b 22 3c 2f 73 63 72 69 70 74 3e 5c a 2028 20 1f41f",
+          "the key arrives exactly (" + code_points + ")");
+    check(evaluate(view, "tidewispSettings.apiBaseUrl") == base_url, "the base URL arrives");
+    check(evaluate(view, "Object.keys(tidewispSettings).join()") == "apiKey,apiBaseUrl",
+          "settings hold exactly apiKey and apiBaseUrl");
+    check(evaluate(view, "String(Object.isFrozen(tidewispSettings))") == "true",
+          "settings are frozen");
+    check(evaluate(view, "tidewispSettings = 1; delete globalThis.tidewispSettings; "
+                         "typeof tidewispSettings") == "object",
+          "settings cannot be replaced");
+    check(evaluate(view, "String(window.open('tidewisp://localhost/about'))") == "null",
+          "new windows are refused");
+
+    for (const char* away :
+         {"http://127.0.0.1:9/", "file:///etc/hostname", "about:blank", "data:text/html,x"}) {
+        evaluate(view, std::string("location.href = '") + away + "'; 'sent'");
+        spinFor(700);
+        check(std::string(webkit_web_view_get_uri(view)) == origin + "/",
+              std::string("navigation to ") + away + " is refused");
+    }
+    evaluate(view, "location.href = '/about'; 'sent'");
+    waitForLoad(view);
+    check(std::string(webkit_web_view_get_uri(view)) == origin + "/about",
+          "navigation within the origin goes ahead");
+
+    // The script's scope, on a view without the navigation policy.
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    addOriginScopedScript(content, origin, script);
+    auto* bare = hostedView(WEBKIT_WEB_VIEW(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr)));
+    webkit_web_view_load_html(bare, "<p>application origin</p>", (origin + "/x").c_str());
+    waitForLoad(bare);
+    check(evaluate(bare, "typeof tidewispSettings") == "object",
+          "settings on an application page of the bare view");
+    for (const char* other :
+         {"http://127.0.0.1:9/", "http://localhost/", "https://tidewisp.localhost/"}) {
+        webkit_web_view_load_html(bare, "<p>other origin</p>", other);
+        waitForLoad(bare);
+        check(evaluate(bare, "typeof tidewispSettings") == "undefined",
+              std::string("no settings on ") + other);
+    }
+
+    gchar* remove = g_strdup_printf("rm -rf '%s'", scratch);
+    (void)std::system(remove);
+    g_free(remove);
+    g_free(scratch);
+    std::printf("%s\n", failures == 0 ? "web view check passed" : "web view check FAILED");
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,139 @@
+// Creates the web context and the web view with the application's policies.
+#include "web_view.h"
+
+#include "asset_scheme.h"
+#include "url.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace tidewisp {
+namespace {
+
+constexpr const char* kAutomationVariable = "TIDEWISP_AUTOMATION";
+
+gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                      gpointer data) {
+    const auto& origin = *static_cast<const std::string*>(data);
+    switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+        // Links, scripts and dropped files all arrive here; anything off the origin stays put.
+        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        if (uri != nullptr && isUrlOfOrigin(uri, origin)) {
+            webkit_policy_decision_use(decision);
+        } else {
+            webkit_policy_decision_ignore(decision);
+        }
+        return TRUE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+GtkWidget* refuseNewWindow(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+    return nullptr;
+}
+
+struct AutomationAnswer {
+    WebKitWebView* view;
+    SemanticVersion version;
+};
+
+WebKitWebView* answerCreateWebView(WebKitAutomationSession*, gpointer data) {
+    return static_cast<AutomationAnswer*>(data)->view;
+}
+
+void startAutomationSession(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+    const auto& answer = *static_cast<AutomationAnswer*>(data);
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, "tidewisp");
+    webkit_application_info_set_version(info, static_cast<guint64>(answer.version.major),
+                                        static_cast<guint64>(answer.version.minor),
+                                        static_cast<guint64>(answer.version.patch));
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(answerCreateWebView), data);
+}
+
+} // namespace
+
+bool automationRequested() {
+    const char* value = std::getenv(kAutomationVariable);
+    return value != nullptr && std::strcmp(value, "true") == 0;
+}
+
+WebKitWebContext* createWebContext(const AssetProtocol& protocol,
+                                   const WebContextOptions& options) {
+    WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
+        "base-data-directory", options.data_directory.c_str(), "base-cache-directory",
+        options.cache_directory.c_str(), nullptr);
+    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data_manager);
+    g_object_unref(data_manager);
+
+    webkit_web_context_set_sandbox_enabled(context, TRUE);
+    webkit_web_context_set_automation_allowed(context, options.automation_allowed);
+    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    registerAssetScheme(context, protocol);
+    return context;
+}
+
+void addOriginScopedScript(WebKitUserContentManager* content, const std::string& origin,
+                           const std::string& script) {
+    const std::string pattern = origin + "/*";
+    const char* allow_list[] = {pattern.c_str(), nullptr};
+    WebKitUserScript* user_script =
+        webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+    webkit_user_content_manager_add_script(content, user_script);
+    webkit_user_script_unref(user_script);
+}
+
+WebKitWebView* createWebView(WebKitWebContext* context, const WebViewOptions& options) {
+    WebKitSettings* settings = webkit_settings_new_with_settings(
+        // With the page cache on, leaving a page whose music plays can hang the web process.
+        "enable-page-cache", FALSE, "enable-developer-extras", FALSE,
+        "javascript-can-open-windows-automatically", FALSE, nullptr);
+    if (options.user_agent) {
+        webkit_settings_set_user_agent(settings, options.user_agent->c_str());
+    }
+
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    addOriginScopedScript(content, options.origin, options.settings_script);
+
+    // The default policy refuses autoplay with sound, and the home page's music needs it.
+    WebKitWebsitePolicies* policies =
+        webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings, "user-content-manager",
+        content, "website-policies", policies, "is-controlled-by-automation",
+        options.controlled_by_automation ? TRUE : FALSE, nullptr));
+    g_object_unref(settings);
+    g_object_unref(content);
+    g_object_unref(policies);
+
+    // The origin string lives with the view.
+    auto* origin = new std::string(options.origin);
+    g_object_set_data_full(G_OBJECT(view), "tidewisp-origin", origin,
+                           [](gpointer owned) { delete static_cast<std::string*>(owned); });
+    g_signal_connect(view, "decide-policy", G_CALLBACK(decidePolicy), origin);
+    g_signal_connect(view, "create", G_CALLBACK(refuseNewWindow), nullptr);
+    return view;
+}
+
+void serveAutomationWith(WebKitWebContext* context, WebKitWebView* view,
+                         const SemanticVersion& version) {
+    auto* answer = new AutomationAnswer{view, version};
+    g_signal_connect_data(
+        context, "automation-started", G_CALLBACK(startAutomationSession), answer,
+        [](gpointer owned, GClosure*) { delete static_cast<AutomationAnswer*>(owned); },
+        GConnectFlags{});
+}
+
+} // namespace tidewisp

@@ -1,0 +1,45 @@
+// The one web context and web view of the application, with every WebKit setting the app
+// relies on: profile folders, sandbox, the asset scheme, the settings script, the navigation
+// and new-window policy, autoplay, and the automation switch.
+#pragma once
+
+#include "asset_protocol.h"
+#include "semantic_version.h"
+
+#include <optional>
+#include <string>
+
+#include <webkit2/webkit2.h>
+
+namespace tidewisp {
+
+struct WebContextOptions {
+    std::string data_directory;  // website data (storage, cookies)
+    std::string cache_directory; // caches
+    bool automation_allowed = false;
+};
+
+struct WebViewOptions {
+    std::string origin;          // the only origin pages may navigate to
+    std::string settings_script; // injected at document start, top-level documents of origin
+    bool controlled_by_automation = false;
+    std::optional<std::string> user_agent;
+};
+
+// True only for the exact value "true" of TIDEWISP_AUTOMATION.
+bool automationRequested();
+
+WebKitWebContext* createWebContext(const AssetProtocol& protocol, const WebContextOptions& options);
+
+// Adds `script` for top-level documents whose URL is on `origin`, before their own scripts.
+void addOriginScopedScript(WebKitUserContentManager* content, const std::string& origin,
+                           const std::string& script);
+
+WebKitWebView* createWebView(WebKitWebContext* context, const WebViewOptions& options);
+
+// Answers every automation session on the context with `view`, reporting name "tidewisp" and
+// `version`. `view` must live as long as the context.
+void serveAutomationWith(WebKitWebContext* context, WebKitWebView* view,
+                         const SemanticVersion& version);
+
+} // namespace tidewisp

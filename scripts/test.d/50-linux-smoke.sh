@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# The Linux app for real on a private virtual display: window title and client size, the home
+# page painted, closing the window exits 0, arguments change nothing, WebKit's sandbox in use,
+# the key never printed; without a display one fatal line and exit 101; then the web view's
+# policy checks and the automation switch.
+set -uo pipefail
+cd "$(dirname "$0")/../.."
+source scripts/lib/xvfb.sh
+
+app=build/native/linux/tidewisp
+check_program=build/native/linux/tests/tidewisp_web_view_check
+shots=build/screenshots
+mkdir -p "$shots"
+
+# No audio server here: keep GStreamer from probing for one.
+export GST_PLUGIN_FEATURE_RANK=pulsesink:NONE,jackaudiosink:NONE,oss4sink:NONE,openalsink:NONE,osssink:NONE
+export NO_AT_BRIDGE=1
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/tidewisp-smoke.XXXXXX")
+export XDG_DATA_HOME="$scratch/data" XDG_CACHE_HOME="$scratch/cache"
+key_sentinel="smoke-key-$RANDOM$RANDOM-never-shown"
+
+failures=0
+pass() { echo "ok: $*"; }
+fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
+
+app_pid=""
+cleanup() {
+    [ -n "$app_pid" ] && kill -TERM "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
+    stop_xvfb
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+for tool in "$app" "$check_program"; do
+    [ -x "$tool" ] || { echo "FAILED: $tool was not built"; exit 1; }
+done
+
+# 1. Without a display: exactly one line on stderr and exit code 101, arguments or not.
+for args in "" "--display=:0 --help"; do
+    # shellcheck disable=SC2086
+    env -u DISPLAY -u WAYLAND_DISPLAY "$app" $args >"$scratch/out" 2>"$scratch/err"
+    code=$?
+    lines=$(wc -l <"$scratch/err")
+    if [ $code -eq 101 ] && [ "$lines" -eq 1 ] && [ ! -s "$scratch/out" ] &&
+        grep -q '^error while running the tidewisp application: cannot open display' "$scratch/err"; then
+        pass "no display${args:+ (arguments: $args)}: 101 and one line: $(cat "$scratch/err")"
+    else
+        fail "no display${args:+ (arguments: $args)}: code $code, $lines stderr lines:"
+        cat "$scratch/err"
+    fi
+done
+
+start_xvfb || exit 1
+echo "virtual display $DISPLAY"
+
+# 2. A normal run, with and without arguments (which must change nothing).
+smoke_run() {
+    local label=$1
+    shift
+    GEMINI_API_KEY="$key_sentinel" "$app" "$@" >"$scratch/$label.out" 2>"$scratch/$label.err" &
+    app_pid=$!
+    local window
+    window=$(find_app_window "$app_pid" 60)
+    if [ -z "$window" ]; then
+        fail "$label: no window titled Tidewisp within 60 s"
+        kill -TERM "$app_pid" 2>/dev/null
+        wait "$app_pid" 2>/dev/null
+        app_pid=""
+        cat "$scratch/$label.err"
+        return
+    fi
+    pass "$label: window titled Tidewisp"
+
+    local geometry
+    geometry=$(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+    [ "$geometry" = "800x600" ] && pass "$label: client area 800x600" ||
+        fail "$label: client area $geometry, expected 800x600"
+
+    if wait_for_painted_window "$window" "$app_pid" 60 "$shots/smoke-$label.png"; then
+        pass "$label: home page painted ($(identify -format '%k colours' "$shots/smoke-$label.png"))"
+    else
+        fail "$label: window still blank after 60 s"
+    fi
+
+    # WebKit's web process runs inside bubblewrap, started by the app.
+    if pgrep -P "$app_pid" -x bwrap >/dev/null; then
+        pass "$label: web process sandboxed (bwrap)"
+    else
+        fail "$label: no sandboxed web process under the app"
+    fi
+
+    close_app_window "$window" "$app_pid"
+    wait "$app_pid"
+    local code=$?
+    app_pid=""
+    [ $code -eq 0 ] && pass "$label: closing the window exits with 0" ||
+        fail "$label: exit code $code after closing the window"
+
+    if grep -qF "$key_sentinel" "$scratch/$label.out" "$scratch/$label.err"; then
+        fail "$label: the key appeared in the app's output"
+    else
+        pass "$label: the key is not in the app's output"
+    fi
+}
+
+smoke_run plain
+smoke_run with-arguments --help --version --display=:999 --gtk-debug=all about:blank
+if [ -d "$XDG_CACHE_HOME/com.brookfold.tidewisp" ] || [ -d "$XDG_DATA_HOME/com.brookfold.tidewisp" ]; then
+    pass "profile kept under the XDG folders, named com.brookfold.tidewisp"
+else
+    fail "no profile folder named com.brookfold.tidewisp under the XDG folders"
+fi
+
+# 3. Settings script scope, navigation and new-window policy in a real web view.
+if "$check_program"; then
+    pass "web view policies"
+else
+    fail "web view policies"
+fi
+
+# 4. The automation switch, through WebKitWebDriver.
+if python3 native/linux/tests/automation_check.py "$app"; then
+    pass "automation switch"
+else
+    fail "automation switch"
+fi
+
+echo "linux smoke: $failures failure(s)"
+[ $failures -eq 0 ]
