@@ -44,3 +44,20 @@ endif()
 list(APPEND CMAKE_FIND_ROOT_PATH "${TIDEWISP_BROTLI_PREFIX}")
 set(ENV{PKG_CONFIG_LIBDIR} "${TIDEWISP_BROTLI_PREFIX}/lib/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
+
+# The bundle generator must run on the build machine. Given TIDEWISP_BUNDLE_GENERATOR (say,
+# the Linux build's), it is used as it is; otherwise a host build of it is made as part of
+# this build, and the Windows shell's folder orders the packing after it.
+if(NOT TIDEWISP_BUNDLE_GENERATOR)
+  include(ExternalProject)
+  set(host_tools_dir "${CMAKE_BINARY_DIR}/_deps/host-tools")
+  set(TIDEWISP_BUNDLE_GENERATOR "${host_tools_dir}/tools/bundle/tidewisp-bundle-gen")
+  ExternalProject_Add(tidewisp_host_tools
+    SOURCE_DIR "${CMAKE_CURRENT_LIST_DIR}/host-tools"
+    BINARY_DIR "${host_tools_dir}"
+    CMAKE_ARGS "-DTIDEWISP_SOURCE_DIR=${CMAKE_SOURCE_DIR}" -DCMAKE_BUILD_TYPE=Release
+    BUILD_COMMAND "${CMAKE_COMMAND}" --build "${host_tools_dir}" --target tidewisp-bundle-gen
+    BUILD_BYPRODUCTS "${TIDEWISP_BUNDLE_GENERATOR}"
+    BUILD_ALWAYS TRUE
+    INSTALL_COMMAND "")
+endif()

@@ -103,7 +103,7 @@ HRESULT answerWebResourceRequest(const AssetProtocol& protocol,
     if (FAILED(request->get_Uri(&url))) return E_FAIL;
     const std::string url_text = takeCoTaskString(url);
 
-    const std::optional<std::string> internal_uri = internalUriFromWindowsUrl(url_text);
+    const std::optional<std::string> internal_uri = internalUriFromWebViewUrl(url_text);
     if (!internal_uri) return S_OK;
 
     const std::optional<AssetRequest> asset_request = copyRequest(*request, *internal_uri);

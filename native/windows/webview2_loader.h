@@ -2,7 +2,7 @@
 // never in the current folder) and checks that a WebView2 runtime is installed.
 #pragma once
 
-#include "../src/expected.h"
+#include "expected.h"
 #include "webview2_api.h"
 
 #include <string>

@@ -11,6 +11,8 @@
 #include "webview2_loader.h"
 #include "wide_text.h"
 
+#include "url.h"
+
 #include <knownfolders.h>
 #include <objbase.h>
 #include <shlobj.h>
@@ -57,12 +59,6 @@ std::optional<std::wstring> userDataFolder(const std::wstring& name, std::string
     return folder + name;
 }
 
-bool isOnOrigin(std::string_view url, std::string_view origin) {
-    if (url.substr(0, origin.size()) != origin) return false;
-    return url.size() == origin.size() || url[origin.size()] == '/' || url[origin.size()] == '?' ||
-           url[origin.size()] == '#';
-}
-
 // Everything after the controller exists; returns the first failure.
 std::optional<std::string> prepareWebView(ShellRun& run) {
     const WebViewShellSettings& settings = *run.settings;
@@ -93,7 +89,7 @@ std::optional<std::string> prepareWebView(ShellRun& run) {
             if (!event) return E_INVALIDARG;
             wchar_t* uri = nullptr;
             const std::string target = SUCCEEDED(event->get_Uri(&uri)) ? takeCoTaskString(uri) : std::string{};
-            if (!isOnOrigin(target, run.settings->origin)) event->put_Cancel(TRUE);
+            if (!isUrlOfOrigin(target, run.settings->origin)) event->put_Cancel(TRUE);
             return S_OK;
         });
     result = run.web_view->add_NavigationStarting(on_navigation.get(), &token);

@@ -2,7 +2,7 @@
 // application origin are answered from the bundle, and the message loop that runs it.
 #pragma once
 
-#include "../src/asset_protocol.h"
+#include "asset_protocol.h"
 #include "host_window.h"
 
 #include <string>
