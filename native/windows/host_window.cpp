@@ -33,6 +33,12 @@ LRESULT CALLBACK hostWindowProc(HWND window, UINT message, WPARAM w_param, LPARA
             state->events->resized(client);
         }
         return 0;
+    case WM_MOVE:
+        if (state && state->events && state->events->moved) state->events->moved();
+        return 0;
+    case WM_SETFOCUS:
+        if (state && state->events && state->events->focused) state->events->focused();
+        return 0;
     case WM_DPICHANGED: {
         const auto* suggested = reinterpret_cast<const RECT*>(l_param);
         SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,

@@ -27,6 +27,8 @@ struct HostWindowSpec {
 
 struct HostWindowEvents {
     std::function<void(RECT client)> resized; // WM_SIZE, also while minimised
+    std::function<void()> moved;              // WM_MOVE: popups of the web view follow
+    std::function<void()> focused;            // WM_SETFOCUS: keyboard input goes to the page
     std::function<void()> destroyed;          // before the quit message is posted
 };
 

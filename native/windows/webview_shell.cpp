@@ -68,6 +68,7 @@ std::optional<std::string> prepareWebView(ShellRun& run) {
     RECT client{};
     GetClientRect(run.window, &client);
     run.controller->put_Bounds(client);
+    if (GetFocus() == run.window) run.controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
 
     const std::wstring filter = toWide(settings.origin.substr(0, settings.origin.find("://") + 3)) +
                                 toWide(std::string(kAppScheme)) + L".*";
@@ -136,6 +137,12 @@ std::string runWebViewShell(const WebViewShellSettings& settings) {
     run.settings = &settings;
     run.window_events.resized = [](RECT client) {
         if (run.controller) run.controller->put_Bounds(client);
+    };
+    run.window_events.moved = [] {
+        if (run.controller) run.controller->NotifyParentWindowPositionChanged();
+    };
+    run.window_events.focused = [] {
+        if (run.controller) run.controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
     };
     run.window_events.destroyed = [] {
         if (run.controller) run.controller->Close();

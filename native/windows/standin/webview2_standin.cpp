@@ -6,6 +6,7 @@
 //   report PATH          where the JSON report goes (written before the final step)
 //   bodies FOLDER        where response bodies go, as N.bin for request N
 //   runtime none         report no installed runtime
+//   environment fail     accept the environment request, then report failure to its handler
 //   request METHOD URL [BODY_BYTES|unreadable] [HEADER:VALUE...]   raise WebResourceRequested
 //   navigate URL         raise NavigationStarting
 //   newwindow URL        raise NewWindowRequested
@@ -72,6 +73,7 @@ struct Plan {
     std::string report_path;
     std::string bodies_folder;
     bool runtime_missing = false;
+    bool environment_fails = false;
     std::vector<std::vector<std::string>> steps;
 };
 
@@ -137,6 +139,7 @@ void loadPlan() {
         if (step[0] == "report" && step.size() > 1) plan.report_path = step[1];
         else if (step[0] == "bodies" && step.size() > 1) plan.bodies_folder = step[1];
         else if (step[0] == "runtime" && step.size() > 1) plan.runtime_missing = step[1] == "none";
+        else if (step[0] == "environment" && step.size() > 1) plan.environment_fails = step[1] == "fail";
         else plan.steps.push_back(step);
     }
 }
@@ -820,6 +823,10 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2Enviro
     if (!handler) return E_POINTER;
     if (plan.runtime_missing) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
     auto done = ComRef<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::share(handler);
+    if (plan.environment_fails) {
+        later([done] { done->Invoke(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), nullptr); });
+        return S_OK;
+    }
     later([done] {
         the_environment = ComRef<ICoreWebView2Environment>::adopt(new Environment);
         done->Invoke(S_OK, the_environment.get());

@@ -262,6 +262,16 @@ def main():
         check(len(lines) == 1 and lines[0].startswith(FATAL_LINE_START) and "runtime" in lines[0],
               f"no runtime: one fatal line naming the runtime ({lines})")
 
+        # Creation fails from inside the message loop: still one line and 101.
+        plan = work / "environment-fails.plan"
+        plan.write_text("environment fail\n")
+        code, stderr, timings["environment fails"] = run_exe(
+            prefix, app / "tidewisp.exe", extra_env={"TIDEWISP_WEBVIEW2_STANDIN_PLAN": windows_path(plan)})
+        lines = stderr.splitlines()
+        check(code == 101, f"environment fails: exit 101 (got {code})")
+        check(len(lines) == 1 and lines[0].startswith(FATAL_LINE_START) and "runtime" in lines[0],
+              f"environment fails: one fatal line naming the runtime ({lines})")
+
         # The full run, ended by a quit message; then with arguments, ended by closing the window.
         reports = {}
         runs = [("quit", [], {"GEMINI_API_KEY": TRICKY_KEY, "GOOGLE_GEMINI_BASE_URL": "http://127.0.0.1:8089"}),
