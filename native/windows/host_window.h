@@ -34,7 +34,8 @@ struct HostWindowEvents {
 
 // Creates and shows the window; the error text says why it could not be.
 // The events must outlive the window.
-std::optional<HWND> createHostWindow(const HostWindowSpec& spec, HostWindowEvents* events, std::string& error);
+std::optional<HWND> createHostWindow(const HostWindowSpec& spec, HostWindowEvents* events,
+                                     std::string& error);
 
 // An icon from straight (not premultiplied) RGBA pixels; nullptr on bad input.
 HICON iconFromRgba(std::span<const std::uint8_t> rgba, std::uint32_t width, std::uint32_t height);
