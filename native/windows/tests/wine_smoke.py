@@ -319,6 +319,7 @@ def main():
             check(comparable(reports["quit"]) == comparable(reports["close"]), "arguments change nothing")
     finally:
         subprocess.run([WINESERVER, "-k"], env=wine_env(prefix), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        shutil.rmtree(prefix, ignore_errors=True)  # 700 MB; the reports and bodies stay
 
     print("timings: " + ", ".join(f"{k} {v:.1f} s" for k, v in timings.items()))
     print(f"wine: {passed} passed, {len(failures)} failed")
