@@ -12,7 +12,15 @@ mkdir -p "$work/lists/partial" "$work/cache/archives/partial" "$work/parts" "$wo
 
 # The main archive of this release, as apt itself reports it (whatever mirror is configured).
 codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
-archive=$(apt-cache policy | awk -v suite="$codename/main" '$3 == suite { print $2; exit }')
+archive=$(apt-cache policy 2>/dev/null | awk -v suite="$codename/main" '$3 == suite { print $2; exit }')
+if [ -z "$archive" ]; then
+    # No package lists yet: read the configured sources themselves.
+    archive=$(awk -v suite="$codename" '
+        /^deb / { for (i = 2; i <= NF; i++) if ($i !~ /^\[/) { if ($(i + 1) == suite) { print $i; exit } break } }
+        /^URIs:/ { uri = $2 }
+        /^Suites:/ { for (i = 2; i <= NF; i++) if ($i == suite && uri != "") { print uri; exit } }
+        /^$/ { uri = "" }' $(ls /etc/apt/sources.list /etc/apt/sources.list.d/*.sources 2>/dev/null) | head -n 1)
+fi
 if [ -z "$archive" ]; then
     echo "fetch-debian-source: no configured Debian archive for $codename/main" >&2
     exit 1

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <windows.h>
+
 #include <unknwn.h>
 
 #include <functional>
@@ -21,11 +22,13 @@ public:
         return ref;
     }
     static ComRef share(T* raw) {
-        if (raw) raw->AddRef();
+        if (raw)
+            raw->AddRef();
         return adopt(raw);
     }
     ComRef(const ComRef& other) : raw_(other.raw_) {
-        if (raw_) raw_->AddRef();
+        if (raw_)
+            raw_->AddRef();
     }
     ComRef(ComRef&& other) noexcept : raw_(std::exchange(other.raw_, nullptr)) {}
     ComRef& operator=(ComRef other) noexcept {
@@ -33,7 +36,8 @@ public:
         return *this;
     }
     ~ComRef() {
-        if (raw_) raw_->Release();
+        if (raw_)
+            raw_->Release();
     }
 
     T* get() const { return raw_; }
@@ -56,7 +60,8 @@ public:
     virtual ~ComObject() = default;
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (!out) return E_POINTER;
+        if (!out)
+            return E_POINTER;
         if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, Interface::iid)) {
             *out = static_cast<Interface*>(this);
             AddRef();
@@ -68,7 +73,8 @@ public:
     ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&references_); }
     ULONG STDMETHODCALLTYPE Release() override {
         const ULONG left = InterlockedDecrement(&references_);
-        if (left == 0) delete this;
+        if (left == 0)
+            delete this;
         return left;
     }
 
@@ -78,7 +84,8 @@ private:
 
 namespace detail {
 template <class Method> struct InvokeSignature;
-template <class C, class... Args> struct InvokeSignature<HRESULT (STDMETHODCALLTYPE C::*)(Args...)> {
+template <class C, class... Args>
+struct InvokeSignature<HRESULT (STDMETHODCALLTYPE C::*)(Args...)> {
     using Function = std::function<HRESULT(Args...)>;
     template <class Interface> struct Handler final : ComObject<Interface> {
         explicit Handler(Function f) : function(std::move(f)) {}

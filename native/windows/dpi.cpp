@@ -23,7 +23,8 @@ using EnableNonClientDpiScalingFn = BOOL(WINAPI*)(HWND);
 using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
 
 template <class Fn> Fn lookUp(HMODULE module, const char* name) {
-    if (!module) return nullptr;
+    if (!module)
+        return nullptr;
     return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
 }
 
@@ -58,7 +59,8 @@ const DpiFunctions& dpiFunctions() {
 UINT systemDpi() {
     HDC screen = GetDC(nullptr);
     const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 0;
-    if (screen) ReleaseDC(nullptr, screen);
+    if (screen)
+        ReleaseDC(nullptr, screen);
     return dpi > 0 ? static_cast<UINT>(dpi) : USER_DEFAULT_SCREEN_DPI;
 }
 
@@ -81,7 +83,8 @@ UINT dpiForWindow(HWND window) {
     const DpiFunctions& functions = dpiFunctions();
     if (functions.get_dpi_for_window) {
         const UINT dpi = functions.get_dpi_for_window(window);
-        if (dpi != 0) return dpi;
+        if (dpi != 0)
+            return dpi;
     }
     return dpiForMonitorOf(window);
 }
@@ -93,7 +96,8 @@ UINT dpiForMonitorOf(HWND window) {
                                   : MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
         UINT dpi_x = 0;
         UINT dpi_y = 0;
-        if (SUCCEEDED(functions.get_dpi_for_monitor(monitor, kMonitorEffectiveDpi, &dpi_x, &dpi_y)) &&
+        if (SUCCEEDED(
+                functions.get_dpi_for_monitor(monitor, kMonitorEffectiveDpi, &dpi_x, &dpi_y)) &&
             dpi_x != 0) {
             return dpi_x;
         }
@@ -114,7 +118,8 @@ RECT windowRectForClient(SIZE client, DWORD style, DWORD ex_style, UINT dpi) {
 
 void enableNonClientDpiScaling(HWND window) {
     const DpiFunctions& functions = dpiFunctions();
-    if (functions.enable_non_client_dpi_scaling) functions.enable_non_client_dpi_scaling(window);
+    if (functions.enable_non_client_dpi_scaling)
+        functions.enable_non_client_dpi_scaling(window);
 }
 
 int scaleForDpi(double logical, UINT dpi) {

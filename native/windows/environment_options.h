@@ -17,7 +17,8 @@ struct EnvironmentOptionsValues {
     bool allow_single_sign_on_using_os_primary_account = false;
 };
 
-ComRef<webview2::ICoreWebView2EnvironmentOptions> makeEnvironmentOptions(EnvironmentOptionsValues values);
+ComRef<webview2::ICoreWebView2EnvironmentOptions>
+makeEnvironmentOptions(EnvironmentOptionsValues values);
 
 // The locale name of the user's default UI language ("en-US", or a neutral "de"); empty when
 // Windows cannot name it, which lets the web view pick its own.

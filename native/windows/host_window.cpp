@@ -22,7 +22,8 @@ LRESULT CALLBACK hostWindowProc(HWND window, UINT message, WPARAM w_param, LPARA
     switch (message) {
     case WM_NCCREATE: {
         const auto* create = reinterpret_cast<const CREATESTRUCTW*>(l_param);
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        SetWindowLongPtrW(window, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(create->lpCreateParams));
         enableNonClientDpiScaling(window);
         break;
     }
@@ -33,14 +34,24 @@ LRESULT CALLBACK hostWindowProc(HWND window, UINT message, WPARAM w_param, LPARA
             state->events->resized(client);
         }
         return 0;
+    case WM_MOVE:
+        if (state && state->events && state->events->moved)
+            state->events->moved();
+        return 0;
+    case WM_SETFOCUS:
+        if (state && state->events && state->events->focused)
+            state->events->focused();
+        return 0;
     case WM_DPICHANGED: {
         const auto* suggested = reinterpret_cast<const RECT*>(l_param);
-        SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
-                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(window, nullptr, suggested->left, suggested->top,
+                     suggested->right - suggested->left, suggested->bottom - suggested->top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
     }
     case WM_DESTROY:
-        if (state && state->events && state->events->destroyed) state->events->destroyed();
+        if (state && state->events && state->events->destroyed)
+            state->events->destroyed();
         PostQuitMessage(0);
         return 0;
     case WM_NCDESTROY:
@@ -60,7 +71,8 @@ std::string lastErrorText(const char* what) {
 } // namespace
 
 HICON iconFromRgba(std::span<const std::uint8_t> rgba, std::uint32_t width, std::uint32_t height) {
-    if (width == 0 || height == 0 || rgba.size() != std::size_t{width} * height * 4) return nullptr;
+    if (width == 0 || height == 0 || rgba.size() != std::size_t{width} * height * 4)
+        return nullptr;
 
     BITMAPV5HEADER header{};
     header.bV5Size = sizeof header;
@@ -76,11 +88,12 @@ HICON iconFromRgba(std::span<const std::uint8_t> rgba, std::uint32_t width, std:
 
     void* bits = nullptr;
     HDC screen = GetDC(nullptr);
-    HBITMAP color = CreateDIBSection(screen, reinterpret_cast<const BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits,
-                                     nullptr, 0);
+    HBITMAP color = CreateDIBSection(screen, reinterpret_cast<const BITMAPINFO*>(&header),
+                                     DIB_RGB_COLORS, &bits, nullptr, 0);
     ReleaseDC(nullptr, screen);
     if (!color || !bits) {
-        if (color) DeleteObject(color);
+        if (color)
+            DeleteObject(color);
         return nullptr;
     }
     auto* out = static_cast<std::uint8_t*>(bits);
@@ -92,7 +105,8 @@ HICON iconFromRgba(std::span<const std::uint8_t> rgba, std::uint32_t width, std:
     }
     // The alpha channel decides; the mask only has to exist.
     std::vector<std::uint8_t> mask_bits(((width + 15) / 16) * 2 * height, 0);
-    HBITMAP mask = CreateBitmap(static_cast<int>(width), static_cast<int>(height), 1, 1, mask_bits.data());
+    HBITMAP mask =
+        CreateBitmap(static_cast<int>(width), static_cast<int>(height), 1, 1, mask_bits.data());
 
     ICONINFO info{};
     info.fIcon = TRUE;
@@ -100,11 +114,13 @@ HICON iconFromRgba(std::span<const std::uint8_t> rgba, std::uint32_t width, std:
     info.hbmMask = mask;
     HICON icon = mask ? CreateIconIndirect(&info) : nullptr;
     DeleteObject(color);
-    if (mask) DeleteObject(mask);
+    if (mask)
+        DeleteObject(mask);
     return icon;
 }
 
-std::optional<HWND> createHostWindow(const HostWindowSpec& spec, HostWindowEvents* events, std::string& error) {
+std::optional<HWND> createHostWindow(const HostWindowSpec& spec, HostWindowEvents* events,
+                                     std::string& error) {
     HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW window_class{};
     window_class.cbSize = sizeof window_class;
@@ -121,9 +137,12 @@ std::optional<HWND> createHostWindow(const HostWindowSpec& spec, HostWindowEvent
     }
 
     DWORD style = WS_OVERLAPPEDWINDOW;
-    if (!spec.can_resize) style &= ~static_cast<DWORD>(WS_THICKFRAME);
-    if (!spec.can_maximize) style &= ~static_cast<DWORD>(WS_MAXIMIZEBOX);
-    if (!spec.can_minimize) style &= ~static_cast<DWORD>(WS_MINIMIZEBOX);
+    if (!spec.can_resize)
+        style &= ~static_cast<DWORD>(WS_THICKFRAME);
+    if (!spec.can_maximize)
+        style &= ~static_cast<DWORD>(WS_MAXIMIZEBOX);
+    if (!spec.can_minimize)
+        style &= ~static_cast<DWORD>(WS_MINIMIZEBOX);
     const DWORD ex_style = 0;
 
     // First guess at the primary monitor's scale; corrected below for the monitor it lands on.
@@ -136,8 +155,9 @@ std::optional<HWND> createHostWindow(const HostWindowSpec& spec, HostWindowEvent
     const SIZE first_size = outerSize(first_dpi);
 
     auto* state = new WindowState{events};
-    HWND window = CreateWindowExW(ex_style, kWindowClass, spec.caption.c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
-                                  first_size.cx, first_size.cy, nullptr, nullptr, instance, state);
+    HWND window = CreateWindowExW(ex_style, kWindowClass, spec.caption.c_str(), style,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, first_size.cx, first_size.cy,
+                                  nullptr, nullptr, instance, state);
     if (!window) {
         delete state;
         error = lastErrorText("the window could not be created");
@@ -147,9 +167,11 @@ std::optional<HWND> createHostWindow(const HostWindowSpec& spec, HostWindowEvent
     const UINT dpi = dpiForWindow(window);
     if (dpi != first_dpi) {
         const SIZE size = outerSize(dpi);
-        SetWindowPos(window, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(window, nullptr, 0, 0, size.cx, size.cy,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    if (HICON small_icon = iconFromRgba(spec.small_icon_rgba, spec.small_icon_width, spec.small_icon_height)) {
+    if (HICON small_icon =
+            iconFromRgba(spec.small_icon_rgba, spec.small_icon_width, spec.small_icon_height)) {
         SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small_icon));
     }
     ShowWindow(window, SW_SHOWNORMAL);

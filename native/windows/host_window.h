@@ -27,12 +27,15 @@ struct HostWindowSpec {
 
 struct HostWindowEvents {
     std::function<void(RECT client)> resized; // WM_SIZE, also while minimised
+    std::function<void()> moved;              // WM_MOVE: popups of the web view follow
+    std::function<void()> focused;            // WM_SETFOCUS: keyboard input goes to the page
     std::function<void()> destroyed;          // before the quit message is posted
 };
 
 // Creates and shows the window; the error text says why it could not be.
 // The events must outlive the window.
-std::optional<HWND> createHostWindow(const HostWindowSpec& spec, HostWindowEvents* events, std::string& error);
+std::optional<HWND> createHostWindow(const HostWindowSpec& spec, HostWindowEvents* events,
+                                     std::string& error);
 
 // An icon from straight (not premultiplied) RGBA pixels; nullptr on bad input.
 HICON iconFromRgba(std::span<const std::uint8_t> rgba, std::uint32_t width, std::uint32_t height);

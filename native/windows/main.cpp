@@ -9,6 +9,7 @@
 #include <cstdio>
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-    const tidewisp::ShellHooks hooks{tidewisp::windows::drawInvokeKey, tidewisp::windows::runWindowsShell};
+    const tidewisp::ShellHooks hooks{tidewisp::windows::drawInvokeKey,
+                                     tidewisp::windows::runWindowsShell};
     return tidewisp::runApplication(hooks, tidewisp::embeddedAssetBundle(), stderr);
 }

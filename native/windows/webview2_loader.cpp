@@ -18,8 +18,10 @@ std::string hresultText(HRESULT result) {
 std::wstring exeFolder() {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0) return {};
+        const DWORD length =
+            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0)
+            return {};
         if (length < path.size()) {
             path.resize(length);
             break;
@@ -45,34 +47,43 @@ bool isAbsoluteFolder(std::wstring_view folder) {
 }
 
 HMODULE loadFrom(std::wstring folder) {
-    if (folder.empty()) return nullptr;
-    if (folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
+    if (folder.empty())
+        return nullptr;
+    if (folder.back() != L'\\' && folder.back() != L'/')
+        folder += L'\\';
     const std::wstring path = folder + webview2::kLoaderDllName;
-    if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return nullptr;
+    if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return nullptr;
     return LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
 // Beside the exe, then the system folder, then each absolute folder of PATH; never the
 // current folder, where anyone may have put a DLL of that name.
 HMODULE loadLoaderDll() {
-    if (HMODULE module = loadFrom(exeFolder())) return module;
+    if (HMODULE module = loadFrom(exeFolder()))
+        return module;
     wchar_t system_folder[MAX_PATH];
     const UINT length = GetSystemDirectoryW(system_folder, MAX_PATH);
     if (length > 0 && length < MAX_PATH) {
-        if (HMODULE module = loadFrom(std::wstring(system_folder, length))) return module;
+        if (HMODULE module = loadFrom(std::wstring(system_folder, length)))
+            return module;
     }
     const DWORD path_length = GetEnvironmentVariableW(L"PATH", nullptr, 0);
-    if (path_length == 0) return nullptr;
+    if (path_length == 0)
+        return nullptr;
     std::wstring path(path_length, L'\0');
     path.resize(GetEnvironmentVariableW(L"PATH", path.data(), path_length));
     std::size_t start = 0;
     while (start <= path.size()) {
         std::size_t end = path.find(L';', start);
-        if (end == std::wstring::npos) end = path.size();
+        if (end == std::wstring::npos)
+            end = path.size();
         std::wstring folder = path.substr(start, end - start);
-        if (folder.size() >= 2 && folder.front() == L'"' && folder.back() == L'"') folder = folder.substr(1, folder.size() - 2);
+        if (folder.size() >= 2 && folder.front() == L'"' && folder.back() == L'"')
+            folder = folder.substr(1, folder.size() - 2);
         if (isAbsoluteFolder(folder)) {
-            if (HMODULE module = loadFrom(folder)) return module;
+            if (HMODULE module = loadFrom(folder))
+                return module;
         }
         start = end + 1;
     }
@@ -84,16 +95,19 @@ HMODULE loadLoaderDll() {
 Expected<WebView2Loader, std::string> loadWebView2Loader() {
     HMODULE module = loadLoaderDll();
     if (!module) {
-        return Unexpected{std::string("WebView2Loader.dll was not found beside the executable or on "
-                                      "the system path, so the WebView2 runtime cannot be loaded")};
+        return Unexpected{
+            std::string("WebView2Loader.dll was not found beside the executable or on "
+                        "the system path, so the WebView2 runtime cannot be loaded")};
     }
 
     WebView2Loader loader;
     loader.module = module;
-    loader.create_environment_with_options = reinterpret_cast<webview2::CreateEnvironmentWithOptionsFn>(
-        reinterpret_cast<void*>(GetProcAddress(module, webview2::kCreateEnvironmentWithOptionsName)));
-    loader.available_browser_version = reinterpret_cast<webview2::GetAvailableBrowserVersionStringFn>(
-        reinterpret_cast<void*>(GetProcAddress(module, webview2::kGetAvailableBrowserVersionStringName)));
+    loader.create_environment_with_options =
+        reinterpret_cast<webview2::CreateEnvironmentWithOptionsFn>(reinterpret_cast<void*>(
+            GetProcAddress(module, webview2::kCreateEnvironmentWithOptionsName)));
+    loader.available_browser_version =
+        reinterpret_cast<webview2::GetAvailableBrowserVersionStringFn>(reinterpret_cast<void*>(
+            GetProcAddress(module, webview2::kGetAvailableBrowserVersionStringName)));
     if (!loader.create_environment_with_options) {
         return Unexpected{std::string("WebView2Loader.dll lacks ") +
                           webview2::kCreateEnvironmentWithOptionsName};
@@ -103,10 +117,12 @@ Expected<WebView2Loader, std::string> loadWebView2Loader() {
         wchar_t* version = nullptr;
         const HRESULT result = loader.available_browser_version(nullptr, &version);
         const bool found = SUCCEEDED(result) && version && *version;
-        if (version) CoTaskMemFree(version);
+        if (version)
+            CoTaskMemFree(version);
         if (!found) {
-            return Unexpected{std::string("no WebView2 runtime was found (install the Microsoft Edge "
-                                          "WebView2 Runtime)")};
+            return Unexpected{
+                std::string("no WebView2 runtime was found (install the Microsoft Edge "
+                            "WebView2 Runtime)")};
         }
     }
     return loader;

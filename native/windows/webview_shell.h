@@ -13,8 +13,8 @@ struct WebViewShellSettings {
     HostWindowSpec window;
     std::wstring data_folder_name; // under the local application-data folder
     std::wstring additional_browser_arguments;
-    std::string origin;    // "https://tidewisp.localhost"
-    std::string start_url; // where the first navigation goes
+    std::string origin;                   // "https://tidewisp.localhost"
+    std::string start_url;                // where the first navigation goes
     std::wstring document_created_script; // runs before every document's own scripts
     AssetProtocol protocol;
 };

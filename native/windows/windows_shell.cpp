@@ -10,6 +10,7 @@
 #include "settings_script.h"
 
 #include <windows.h>
+
 #include <bcrypt.h>
 
 #include <cstdio>
@@ -25,7 +26,8 @@ constexpr std::wstring_view kDefaultBrowserArguments =
 std::optional<std::string> environmentValue(const char* name) {
     const std::wstring wide_name = toWide(name);
     const DWORD size = GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);
-    if (size == 0) return std::nullopt;
+    if (size == 0)
+        return std::nullopt;
     std::wstring value(size, L'\0');
     value.resize(GetEnvironmentVariableW(wide_name.c_str(), value.data(), size));
     return toUtf8(value);
@@ -35,21 +37,23 @@ std::optional<std::string> environmentValue(const char* name) {
 std::wstring originScopedSettingsScript(const std::string& origin) {
     const std::optional<std::string> api_key = environmentValue(kApiKeyVariable);
     const std::optional<std::string> api_base_url = environmentValue(kApiBaseUrlVariable);
-    const std::string script =
-        settingsScript(api_key ? std::optional<std::string_view>(*api_key) : std::nullopt,
-                       api_base_url ? std::optional<std::string_view>(*api_base_url) : std::nullopt);
-    return toWide("if (window.location.origin === " + jsonStringLiteral(origin) + ") {\n" + script + "}\n");
+    const std::string script = settingsScript(
+        api_key ? std::optional<std::string_view>(*api_key) : std::nullopt,
+        api_base_url ? std::optional<std::string_view>(*api_base_url) : std::nullopt);
+    return toWide("if (window.location.origin === " + jsonStringLiteral(origin) + ") {\n" + script +
+                  "}\n");
 }
 
 } // namespace
 
 Expected<InvokeKey, std::string> drawInvokeKey() {
     InvokeKey key{};
-    const NTSTATUS status =
-        BCryptGenRandom(nullptr, key.data(), static_cast<ULONG>(key.size()), BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+    const NTSTATUS status = BCryptGenRandom(nullptr, key.data(), static_cast<ULONG>(key.size()),
+                                            BCRYPT_USE_SYSTEM_PREFERRED_RNG);
     if (status < 0) {
         char text[48];
-        std::snprintf(text, sizeof text, "BCryptGenRandom failed (0x%08lX)", static_cast<unsigned long>(status));
+        std::snprintf(text, sizeof text, "BCryptGenRandom failed (0x%08lX)",
+                      static_cast<unsigned long>(status));
         return Unexpected{std::string(text)};
     }
     return key;
@@ -60,7 +64,8 @@ Expected<int, std::string> runWindowsShell(ShellBuilder, AppDescriptor descripto
     static const AppDescriptor kept = std::move(descriptor);
     const AppSettings& settings = kept.settings;
 
-    if (settings.window_specs.empty()) return Unexpected{std::string("the descriptor lists no window")};
+    if (settings.window_specs.empty())
+        return Unexpected{std::string("the descriptor lists no window")};
     for (const WindowSpec& spec : settings.window_specs) {
         if (!isValidWindowLabel(spec.window_id)) {
             return Unexpected{"window label \"" + spec.window_id +
@@ -73,10 +78,12 @@ Expected<int, std::string> runWindowsShell(ShellBuilder, AppDescriptor descripto
     if (!std::holds_alternative<LocalFolder>(settings.front_end.front_end_dir)) {
         return Unexpected{std::string("pages from a server are not supported by this build")};
     }
-    if (!kept.assets) return Unexpected{std::string("the descriptor carries no asset bundle")};
+    if (!kept.assets)
+        return Unexpected{std::string("the descriptor carries no asset bundle")};
 
     if (settings.packaging.runtime_install.mode == RuntimeInstallMode::FixedRuntime) {
-        const std::wstring folder = exeFolder() + L"\\" + toWide(settings.packaging.runtime_install.fixed_runtime_path);
+        const std::wstring folder =
+            exeFolder() + L"\\" + toWide(settings.packaging.runtime_install.fixed_runtime_path);
         SetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", folder.c_str());
     }
 
@@ -95,8 +102,9 @@ Expected<int, std::string> runWindowsShell(ShellBuilder, AppDescriptor descripto
     shell.window.small_icon_width = kept.default_window_icon.pixel_width;
     shell.window.small_icon_height = kept.default_window_icon.pixel_height;
     shell.data_folder_name = toWide(settings.packaging.bundle_id);
-    shell.additional_browser_arguments =
-        spec.extra_browser_switches ? toWide(*spec.extra_browser_switches) : std::wstring(kDefaultBrowserArguments);
+    shell.additional_browser_arguments = spec.extra_browser_switches
+                                             ? toWide(*spec.extra_browser_switches)
+                                             : std::wstring(kDefaultBrowserArguments);
     shell.document_created_script = originScopedSettingsScript(shell.origin);
     shell.protocol = AssetProtocol{shell.origin, kept.assets.get()};
 

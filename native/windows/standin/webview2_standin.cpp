@@ -6,6 +6,7 @@
 //   report PATH          where the JSON report goes (written before the final step)
 //   bodies FOLDER        where response bodies go, as N.bin for request N
 //   runtime none         report no installed runtime
+//   environment fail     accept the environment request, then report failure to its handler
 //   request METHOD URL [BODY_BYTES|unreadable] [HEADER:VALUE...]   raise WebResourceRequested
 //   navigate URL         raise NavigationStarting
 //   newwindow URL        raise NewWindowRequested
@@ -31,7 +32,9 @@ using namespace tidewisp::webview2;
 namespace {
 
 #define STANDIN_UNUSED(name, ...)                                                                  \
-    HRESULT STDMETHODCALLTYPE name(__VA_ARGS__) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE name(__VA_ARGS__) override {                                         \
+        return E_NOTIMPL;                                                                          \
+    }
 
 std::string jsonText(std::string_view text) {
     std::string out = "\"";
@@ -50,7 +53,9 @@ std::string jsonText(std::string_view text) {
     return out + "\"";
 }
 
-std::string jsonText(std::wstring_view text) { return jsonText(toUtf8(text)); }
+std::string jsonText(std::wstring_view text) {
+    return jsonText(toUtf8(text));
+}
 
 // What the shell did, as JSON members in the order they happened per section.
 struct Record {
@@ -72,6 +77,7 @@ struct Plan {
     std::string report_path;
     std::string bodies_folder;
     bool runtime_missing = false;
+    bool environment_fails = false;
     std::vector<std::vector<std::string>> steps;
 };
 
@@ -118,26 +124,38 @@ void later(std::function<void()> step) {
 void loadPlan() {
     wchar_t path[1024];
     const DWORD length = GetEnvironmentVariableW(L"TIDEWISP_WEBVIEW2_STANDIN_PLAN", path, 1024);
-    if (length == 0 || length >= 1024) return;
+    if (length == 0 || length >= 1024)
+        return;
     FILE* file = _wfopen(path, L"rb");
-    if (!file) return;
+    if (!file)
+        return;
     std::string text;
     char buffer[4096];
     std::size_t read;
-    while ((read = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, read);
+    while ((read = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        text.append(buffer, read);
     std::fclose(file);
     std::istringstream lines(text);
     std::string line;
     while (std::getline(lines, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         std::istringstream words(line);
         std::vector<std::string> step;
-        for (std::string word; words >> word;) step.push_back(word);
-        if (step.empty() || step[0][0] == '#') continue;
-        if (step[0] == "report" && step.size() > 1) plan.report_path = step[1];
-        else if (step[0] == "bodies" && step.size() > 1) plan.bodies_folder = step[1];
-        else if (step[0] == "runtime" && step.size() > 1) plan.runtime_missing = step[1] == "none";
-        else plan.steps.push_back(step);
+        for (std::string word; words >> word;)
+            step.push_back(word);
+        if (step.empty() || step[0][0] == '#')
+            continue;
+        if (step[0] == "report" && step.size() > 1)
+            plan.report_path = step[1];
+        else if (step[0] == "bodies" && step.size() > 1)
+            plan.bodies_folder = step[1];
+        else if (step[0] == "runtime" && step.size() > 1)
+            plan.runtime_missing = step[1] == "none";
+        else if (step[0] == "environment" && step.size() > 1)
+            plan.environment_fails = step[1] == "fail";
+        else
+            plan.steps.push_back(step);
     }
 }
 
@@ -160,7 +178,8 @@ std::string describeWindow(HWND window) {
                 icon_width = bitmap.bmWidth;
                 icon_height = bitmap.bmHeight;
                 // Pixels with alpha, read back as 32-bit top-down.
-                std::vector<std::uint32_t> pixels(static_cast<std::size_t>(icon_width * icon_height));
+                std::vector<std::uint32_t> pixels(
+                    static_cast<std::size_t>(icon_width * icon_height));
                 BITMAPINFO format{};
                 format.bmiHeader.biSize = sizeof format.bmiHeader;
                 format.bmiHeader.biWidth = icon_width;
@@ -169,19 +188,23 @@ std::string describeWindow(HWND window) {
                 format.bmiHeader.biBitCount = 32;
                 format.bmiHeader.biCompression = BI_RGB;
                 HDC screen = GetDC(nullptr);
-                if (GetDIBits(screen, info.hbmColor, 0, static_cast<UINT>(icon_height), pixels.data(), &format,
-                              DIB_RGB_COLORS)) {
+                if (GetDIBits(screen, info.hbmColor, 0, static_cast<UINT>(icon_height),
+                              pixels.data(), &format, DIB_RGB_COLORS)) {
                     icon_opaque = 0;
-                    for (std::uint32_t pixel : pixels) icon_opaque += (pixel >> 24) != 0;
+                    for (std::uint32_t pixel : pixels)
+                        icon_opaque += (pixel >> 24) != 0;
                 }
                 ReleaseDC(nullptr, screen);
             }
-            if (info.hbmColor) DeleteObject(info.hbmColor);
-            if (info.hbmMask) DeleteObject(info.hbmMask);
+            if (info.hbmColor)
+                DeleteObject(info.hbmColor);
+            if (info.hbmMask)
+                DeleteObject(info.hbmMask);
         }
     }
-    out << "{\"title\":" << jsonText(std::wstring_view(title)) << ",\"clientWidth\":" << client.right
-        << ",\"clientHeight\":" << client.bottom << ",\"visible\":" << (IsWindowVisible(window) ? "true" : "false")
+    out << "{\"title\":" << jsonText(std::wstring_view(title))
+        << ",\"clientWidth\":" << client.right << ",\"clientHeight\":" << client.bottom
+        << ",\"visible\":" << (IsWindowVisible(window) ? "true" : "false")
         << ",\"sizingBorder\":" << ((style & WS_THICKFRAME) ? "true" : "false")
         << ",\"maximizeBox\":" << ((style & WS_MAXIMIZEBOX) ? "true" : "false")
         << ",\"minimizeBox\":" << ((style & WS_MINIMIZEBOX) ? "true" : "false")
@@ -191,27 +214,34 @@ std::string describeWindow(HWND window) {
         << ",\"smallIcon\":{\"width\":" << icon_width << ",\"height\":" << icon_height
         << ",\"pixelsWithAlpha\":" << icon_opaque << "}"
         << ",\"classIcon\":" << (GetClassLongPtrW(window, GCLP_HICON) ? "true" : "false")
-        << ",\"sameThread\":" << (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId() ? "true" : "false")
+        << ",\"sameThread\":"
+        << (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId() ? "true" : "false")
         << "}";
     return out.str();
 }
 
 std::string joined(const std::vector<std::string>& items) {
     std::string out = "[";
-    for (std::size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + items[i];
+    for (std::size_t i = 0; i < items.size(); ++i)
+        out += (i ? "," : "") + items[i];
     return out + "]";
 }
 
 void writeReport() {
-    if (plan.report_path.empty()) return;
-    if (host_window) record.window_at_finish = describeWindow(host_window);
+    if (plan.report_path.empty())
+        return;
+    if (host_window)
+        record.window_at_finish = describeWindow(host_window);
     std::ostringstream out;
     out << "{\"loaderCalls\":" << joined(record.loader_calls)
         << ",\"environment\":" << (record.environment.empty() ? "null" : record.environment)
-        << ",\"windowAtController\":" << (record.window_at_controller.empty() ? "null" : record.window_at_controller)
-        << ",\"windowAtFinish\":" << (record.window_at_finish.empty() ? "null" : record.window_at_finish)
+        << ",\"windowAtController\":"
+        << (record.window_at_controller.empty() ? "null" : record.window_at_controller)
+        << ",\"windowAtFinish\":"
+        << (record.window_at_finish.empty() ? "null" : record.window_at_finish)
         << ",\"bounds\":" << joined(record.bounds) << ",\"filters\":" << joined(record.filters)
-        << ",\"scripts\":" << joined(record.scripts) << ",\"navigations\":" << joined(record.navigations)
+        << ",\"scripts\":" << joined(record.scripts)
+        << ",\"navigations\":" << joined(record.navigations)
         << ",\"requests\":" << joined(record.requests)
         << ",\"navigationEvents\":" << joined(record.navigation_events)
         << ",\"newWindowEvents\":" << joined(record.new_window_events) << "}\n";
@@ -229,7 +259,8 @@ public:
     explicit HeaderIterator(std::vector<std::pair<std::wstring, std::wstring>> headers)
         : headers_(std::move(headers)) {}
     HRESULT STDMETHODCALLTYPE GetCurrentHeader(LPWSTR* name, LPWSTR* value) override {
-        if (at_ >= headers_.size()) return E_INVALIDARG;
+        if (at_ >= headers_.size())
+            return E_INVALIDARG;
         *name = coTaskCopy(headers_[at_].first);
         *value = coTaskCopy(headers_[at_].second);
         return S_OK;
@@ -239,7 +270,8 @@ public:
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE MoveNext(BOOL* has_next) override {
-        if (at_ < headers_.size()) ++at_;
+        if (at_ < headers_.size())
+            ++at_;
         *has_next = at_ < headers_.size();
         return S_OK;
     }
@@ -257,7 +289,8 @@ public:
     STANDIN_UNUSED(Contains, LPCWSTR, BOOL*)
     STANDIN_UNUSED(SetHeader, LPCWSTR, LPCWSTR)
     STANDIN_UNUSED(RemoveHeader, LPCWSTR)
-    HRESULT STDMETHODCALLTYPE GetIterator(ICoreWebView2HttpHeadersCollectionIterator** iterator) override {
+    HRESULT STDMETHODCALLTYPE
+    GetIterator(ICoreWebView2HttpHeadersCollectionIterator** iterator) override {
         *iterator = new HeaderIterator(headers);
         return S_OK;
     }
@@ -282,7 +315,8 @@ public:
     STANDIN_UNUSED(put_Method, LPCWSTR)
     HRESULT STDMETHODCALLTYPE get_Content(IStream** value) override {
         *value = content.get();
-        if (*value) (*value)->AddRef();
+        if (*value)
+            (*value)->AddRef();
         return S_OK;
     }
     STANDIN_UNUSED(put_Content, IStream*)
@@ -302,7 +336,8 @@ public:
 
     HRESULT STDMETHODCALLTYPE get_Content(IStream** value) override {
         *value = content.get();
-        if (*value) (*value)->AddRef();
+        if (*value)
+            (*value)->AddRef();
         return S_OK;
     }
     STANDIN_UNUSED(put_Content, IStream*)
@@ -332,7 +367,8 @@ public:
     }
     HRESULT STDMETHODCALLTYPE get_Response(ICoreWebView2WebResourceResponse** value) override {
         *value = response.get();
-        if (*value) (*value)->AddRef();
+        if (*value)
+            (*value)->AddRef();
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE put_Response(ICoreWebView2WebResourceResponse* value) override {
@@ -341,7 +377,8 @@ public:
         return S_OK;
     }
     STANDIN_UNUSED(GetDeferral, IUnknown**)
-    HRESULT STDMETHODCALLTYPE get_ResourceContext(COREWEBVIEW2_WEB_RESOURCE_CONTEXT* value) override {
+    HRESULT STDMETHODCALLTYPE
+    get_ResourceContext(COREWEBVIEW2_WEB_RESOURCE_CONTEXT* value) override {
         *value = COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL;
         return S_OK;
     }
@@ -427,11 +464,13 @@ public:
     ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&references_); }
     ULONG STDMETHODCALLTYPE Release() override {
         const ULONG left = InterlockedDecrement(&references_);
-        if (left == 0) delete this;
+        if (left == 0)
+            delete this;
         return left;
     }
     HRESULT STDMETHODCALLTYPE Read(void*, ULONG, ULONG* read) override {
-        if (read) *read = 0;
+        if (read)
+            *read = 0;
         return STG_E_READFAULT;
     }
     STANDIN_UNUSED(Write, const void*, ULONG, ULONG*)
@@ -452,7 +491,8 @@ private:
 // ---- plan steps ---------------------------------------------------------------------------
 
 std::string bodyFileFor(int index) {
-    if (plan.bodies_folder.empty()) return {};
+    if (plan.bodies_folder.empty())
+        return {};
     return plan.bodies_folder + "/" + std::to_string(index) + ".bin";
 }
 
@@ -465,10 +505,12 @@ void raiseRequest(const std::vector<std::string>& step) {
     if (step.size() > 3 && step[3] == "unreadable") {
         args->request->content = ComRef<IStream>::adopt(new UnreadableStream);
         next = 4;
-    } else if (step.size() > 3 && !step[3].empty() && std::isdigit(static_cast<unsigned char>(step[3][0]))) {
+    } else if (step.size() > 3 && !step[3].empty() &&
+               std::isdigit(static_cast<unsigned char>(step[3][0]))) {
         const std::size_t size = std::stoul(step[3]);
         std::vector<std::uint8_t> body(size);
-        for (std::size_t i = 0; i < size; ++i) body[i] = static_cast<std::uint8_t>(i * 7);
+        for (std::size_t i = 0; i < size; ++i)
+            body[i] = static_cast<std::uint8_t>(i * 7);
         ComRef<IStream> stream;
         CreateStreamOnHGlobal(nullptr, TRUE, stream.put());
         ULONG written = 0;
@@ -480,17 +522,21 @@ void raiseRequest(const std::vector<std::string>& step) {
     }
     for (; next < step.size(); ++next) {
         const std::size_t colon = step[next].find(':');
-        if (colon == std::string::npos) continue;
+        if (colon == std::string::npos)
+            continue;
         args->request->headers->headers.emplace_back(toWide(step[next].substr(0, colon)),
                                                      toWide(step[next].substr(colon + 1)));
     }
 
     HRESULT result = E_UNEXPECTED;
-    if (resource_handler) result = resource_handler->Invoke(the_web_view.get(), args.get());
+    if (resource_handler)
+        result = resource_handler->Invoke(the_web_view.get(), args.get());
 
     std::ostringstream out;
-    out << "{\"url\":" << jsonText(args->request->uri) << ",\"method\":" << jsonText(args->request->method)
-        << ",\"result\":" << static_cast<long>(result) << ",\"responsesSet\":" << args->responses_set;
+    out << "{\"url\":" << jsonText(args->request->uri)
+        << ",\"method\":" << jsonText(args->request->method)
+        << ",\"result\":" << static_cast<long>(result)
+        << ",\"responsesSet\":" << args->responses_set;
     if (args->response) {
         auto* response = static_cast<Response*>(args->response.get());
         // Read the body the way the web view does: from the stream's current position.
@@ -507,12 +553,14 @@ void raiseRequest(const std::vector<std::string>& step) {
         const std::string body_file = bodyFileFor(index);
         if (!body_file.empty()) {
             if (FILE* file = std::fopen(body_file.c_str(), "wb")) {
-                if (!body.empty()) std::fwrite(body.data(), 1, body.size(), file);
+                if (!body.empty())
+                    std::fwrite(body.data(), 1, body.size(), file);
                 std::fclose(file);
             }
         }
         out << ",\"status\":" << response->status << ",\"reason\":" << jsonText(response->reason)
-            << ",\"headers\":" << jsonText(response->headers) << ",\"stream\":" << (stream_given ? "true" : "false")
+            << ",\"headers\":" << jsonText(response->headers)
+            << ",\"stream\":" << (stream_given ? "true" : "false")
             << ",\"bodyLength\":" << body.size() << ",\"bodyFile\":" << jsonText(body_file);
     }
     out << "}";
@@ -523,9 +571,10 @@ bool raiseNavigation(const std::wstring& uri) {
     auto args = ComRef<NavigationArgs>::adopt(new NavigationArgs);
     args->uri = uri;
     HRESULT result = E_UNEXPECTED;
-    if (navigation_handler) result = navigation_handler->Invoke(the_web_view.get(), args.get());
-    record.navigation_events.push_back("{\"url\":" + jsonText(uri) + ",\"result\":" +
-                                       std::to_string(static_cast<long>(result)) +
+    if (navigation_handler)
+        result = navigation_handler->Invoke(the_web_view.get(), args.get());
+    record.navigation_events.push_back("{\"url\":" + jsonText(uri) +
+                                       ",\"result\":" + std::to_string(static_cast<long>(result)) +
                                        ",\"cancelled\":" + (args->cancel ? "true" : "false") + "}");
     return !args->cancel;
 }
@@ -534,7 +583,8 @@ void raiseNewWindow(const std::wstring& uri) {
     auto args = ComRef<NewWindowArgs>::adopt(new NewWindowArgs);
     args->uri = uri;
     HRESULT result = E_UNEXPECTED;
-    if (new_window_handler) result = new_window_handler->Invoke(the_web_view.get(), args.get());
+    if (new_window_handler)
+        result = new_window_handler->Invoke(the_web_view.get(), args.get());
     record.new_window_events.push_back(
         "{\"url\":" + jsonText(uri) + ",\"result\":" + std::to_string(static_cast<long>(result)) +
         ",\"handled\":" + (args->handled ? "true" : "false") +
@@ -542,7 +592,8 @@ void raiseNewWindow(const std::wstring& uri) {
 }
 
 void resizeHost(int width, int height) {
-    if (!host_window) return;
+    if (!host_window)
+        return;
     RECT outer{0, 0, width, height};
     AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongPtrW(host_window, GWL_STYLE)), FALSE,
                        static_cast<DWORD>(GetWindowLongPtrW(host_window, GWL_EXSTYLE)));
@@ -551,7 +602,8 @@ void resizeHost(int width, int height) {
 }
 
 void runStep(std::size_t index) {
-    if (index >= plan.steps.size()) return;
+    if (index >= plan.steps.size())
+        return;
     const std::vector<std::string>& step = plan.steps[index];
     const std::string& verb = step[0];
     if (verb == "request") {
@@ -593,10 +645,12 @@ public:
         return S_OK;
     }
     STANDIN_UNUSED(NavigateToString, LPCWSTR)
-    HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
-                                                     EventRegistrationToken* token) override {
+    HRESULT STDMETHODCALLTYPE
+    add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
+                           EventRegistrationToken* token) override {
         navigation_handler = ComRef<ICoreWebView2NavigationStartingEventHandler>::share(handler);
-        if (token) token->value = 1;
+        if (token)
+            token->value = 1;
         return S_OK;
     }
     STANDIN_UNUSED(remove_NavigationStarting, EventRegistrationToken)
@@ -608,7 +662,8 @@ public:
     STANDIN_UNUSED(remove_HistoryChanged, EventRegistrationToken)
     STANDIN_UNUSED(add_NavigationCompleted, IUnknown*, EventRegistrationToken*)
     STANDIN_UNUSED(remove_NavigationCompleted, EventRegistrationToken)
-    STANDIN_UNUSED(add_FrameNavigationStarting, ICoreWebView2NavigationStartingEventHandler*, EventRegistrationToken*)
+    STANDIN_UNUSED(add_FrameNavigationStarting, ICoreWebView2NavigationStartingEventHandler*,
+                   EventRegistrationToken*)
     STANDIN_UNUSED(remove_FrameNavigationStarting, EventRegistrationToken)
     STANDIN_UNUSED(add_FrameNavigationCompleted, IUnknown*, EventRegistrationToken*)
     STANDIN_UNUSED(remove_FrameNavigationCompleted, EventRegistrationToken)
@@ -619,10 +674,13 @@ public:
     STANDIN_UNUSED(add_ProcessFailed, IUnknown*, EventRegistrationToken*)
     STANDIN_UNUSED(remove_ProcessFailed, EventRegistrationToken)
     HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
-        LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override {
+        LPCWSTR script,
+        ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override {
         record.scripts.push_back(jsonText(std::wstring_view(script ? script : L"")));
         if (handler) {
-            auto done = ComRef<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>::share(handler);
+            auto done =
+                ComRef<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>::share(
+                    handler);
             const std::wstring id = std::to_wstring(record.scripts.size());
             later([done, id] { done->Invoke(S_OK, id.c_str()); });
         }
@@ -644,10 +702,12 @@ public:
     STANDIN_UNUSED(GoForward)
     STANDIN_UNUSED(GetDevToolsProtocolEventReceiver, LPCWSTR, IUnknown**)
     STANDIN_UNUSED(Stop)
-    HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* handler,
-                                                     EventRegistrationToken* token) override {
+    HRESULT STDMETHODCALLTYPE
+    add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* handler,
+                           EventRegistrationToken* token) override {
         new_window_handler = ComRef<ICoreWebView2NewWindowRequestedEventHandler>::share(handler);
-        if (token) token->value = 2;
+        if (token)
+            token->value = 2;
         return S_OK;
     }
     STANDIN_UNUSED(remove_NewWindowRequested, EventRegistrationToken)
@@ -660,15 +720,17 @@ public:
     STANDIN_UNUSED(add_ContainsFullScreenElementChanged, IUnknown*, EventRegistrationToken*)
     STANDIN_UNUSED(remove_ContainsFullScreenElementChanged, EventRegistrationToken)
     STANDIN_UNUSED(get_ContainsFullScreenElement, BOOL*)
-    HRESULT STDMETHODCALLTYPE add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* handler,
-                                                       EventRegistrationToken* token) override {
+    HRESULT STDMETHODCALLTYPE
+    add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* handler,
+                             EventRegistrationToken* token) override {
         resource_handler = ComRef<ICoreWebView2WebResourceRequestedEventHandler>::share(handler);
-        if (token) token->value = 3;
+        if (token)
+            token->value = 3;
         return S_OK;
     }
     STANDIN_UNUSED(remove_WebResourceRequested, EventRegistrationToken)
-    HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR uri,
-                                                            COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override {
+    HRESULT STDMETHODCALLTYPE
+    AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override {
         record.filters.push_back("{\"uri\":" + jsonText(std::wstring_view(uri ? uri : L"")) +
                                  ",\"context\":" + std::to_string(static_cast<int>(context)) + "}");
         return S_OK;
@@ -679,8 +741,8 @@ public:
 };
 
 std::string rectJson(const RECT& rect) {
-    return "[" + std::to_string(rect.left) + "," + std::to_string(rect.top) + "," + std::to_string(rect.right) +
-           "," + std::to_string(rect.bottom) + "]";
+    return "[" + std::to_string(rect.left) + "," + std::to_string(rect.top) + "," +
+           std::to_string(rect.right) + "," + std::to_string(rect.bottom) + "]";
 }
 
 class Controller final : public ComObject<ICoreWebView2Controller> {
@@ -739,7 +801,8 @@ public:
         HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
         host_window = parent;
         record.window_at_controller = IsWindow(parent) ? describeWindow(parent) : "null";
-        auto done = ComRef<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::share(handler);
+        auto done =
+            ComRef<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::share(handler);
         later([done] {
             the_web_view = ComRef<ICoreWebView2>::adopt(new WebView);
             auto controller = ComRef<ICoreWebView2Controller>::adopt(new Controller);
@@ -747,9 +810,9 @@ public:
         });
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason,
-                                                        LPCWSTR headers,
-                                                        ICoreWebView2WebResourceResponse** response) override {
+    HRESULT STDMETHODCALLTYPE
+    CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
+                              ICoreWebView2WebResourceResponse** response) override {
         auto* made = new Response;
         made->content = ComRef<IStream>::share(content);
         made->status = status;
@@ -766,11 +829,14 @@ public:
     STANDIN_UNUSED(remove_NewBrowserVersionAvailable, EventRegistrationToken)
 };
 
-std::string optionText(ICoreWebView2EnvironmentOptions* options,
-                       HRESULT (STDMETHODCALLTYPE ICoreWebView2EnvironmentOptions::*getter)(LPWSTR*)) {
-    if (!options) return "null";
+std::string
+optionText(ICoreWebView2EnvironmentOptions* options,
+           HRESULT (STDMETHODCALLTYPE ICoreWebView2EnvironmentOptions::*getter)(LPWSTR*)) {
+    if (!options)
+        return "null";
     wchar_t* value = nullptr;
-    if (FAILED((options->*getter)(&value))) return "null";
+    if (FAILED((options->*getter)(&value)))
+        return "null";
     return jsonText(takeCoTaskString(value));
 }
 
@@ -784,13 +850,14 @@ void loadOnce() {
 
 } // namespace
 
-extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE GetAvailableCoreWebView2BrowserVersionString(
-    PCWSTR browser_folder, LPWSTR* version) {
+extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
+    GetAvailableCoreWebView2BrowserVersionString(PCWSTR browser_folder, LPWSTR* version) {
     loadOnce();
-    record.loader_calls.push_back("{\"call\":\"GetAvailableCoreWebView2BrowserVersionString\",\"browserFolder\":" +
-                                  (browser_folder ? jsonText(std::wstring_view(browser_folder)) : std::string("null")) +
-                                  "}");
-    if (!version) return E_POINTER;
+    record.loader_calls.push_back(
+        "{\"call\":\"GetAvailableCoreWebView2BrowserVersionString\",\"browserFolder\":" +
+        (browser_folder ? jsonText(std::wstring_view(browser_folder)) : std::string("null")) + "}");
+    if (!version)
+        return E_POINTER;
     if (plan.runtime_missing) {
         *version = nullptr;
         return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
@@ -805,7 +872,8 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2Enviro
     loadOnce();
     record.loader_calls.push_back("{\"call\":\"CreateCoreWebView2EnvironmentWithOptions\"}");
     BOOL single_sign_on = FALSE;
-    if (options) options->get_AllowSingleSignOnUsingOSPrimaryAccount(&single_sign_on);
+    if (options)
+        options->get_AllowSingleSignOnUsingOSPrimaryAccount(&single_sign_on);
     record.environment =
         "{\"browserFolder\":" +
         (browser_folder ? jsonText(std::wstring_view(browser_folder)) : std::string("null")) +
@@ -817,9 +885,15 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2Enviro
         ",\"targetCompatibleBrowserVersion\":" +
         optionText(options, &ICoreWebView2EnvironmentOptions::get_TargetCompatibleBrowserVersion) +
         ",\"singleSignOn\":" + (single_sign_on ? "true" : "false") + "}";
-    if (!handler) return E_POINTER;
-    if (plan.runtime_missing) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    if (!handler)
+        return E_POINTER;
+    if (plan.runtime_missing)
+        return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
     auto done = ComRef<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::share(handler);
+    if (plan.environment_fails) {
+        later([done] { done->Invoke(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), nullptr); });
+        return S_OK;
+    }
     later([done] {
         the_environment = ComRef<ICoreWebView2Environment>::adopt(new Environment);
         done->Invoke(S_OK, the_environment.get());

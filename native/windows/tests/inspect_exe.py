@@ -163,7 +163,7 @@ def main():
 
     check(resources.get((24, 1, LANG_EN_US)) == EXPECTED_MANIFEST, "the one-line manifest, exactly")
 
-    print(f"exe inspection: {passed} passed, {len(failures)} failed")
+    print(f"inspection: {passed} passed, {len(failures)} failed")
     return 1 if failures else 0
 
 

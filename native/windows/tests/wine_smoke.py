@@ -17,7 +17,7 @@ WINE = "/usr/lib/wine/wine64"
 WINESERVER = "/usr/lib/wine/wineserver"
 ORIGIN = "https://tidewisp.localhost"
 BROWSER_ARGUMENTS = "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection"
-FATAL_SENTENCE = "error occurred while running"
+FATAL_LINE_START = "error while running the tidewisp application: "
 TRICKY_KEY = 'k"e\\y</script>\u2028é'
 E_FAIL = -2147467259
 RUN_TIMEOUT = 60
@@ -40,7 +40,7 @@ def wine_env(prefix, extra=None):
     env.pop("DISPLAY", None)
     env.pop("WAYLAND_DISPLAY", None)
     env.update({"WINEPREFIX": str(prefix), "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree=;mshtml=",
-                "WINEARCH": "win64", "LANG": "en_US.UTF-8", "LC_ALL": "en_US.UTF-8"})
+                "WINEARCH": "win64", "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"})
     env.update(extra or {})
     return env
 
@@ -92,9 +92,10 @@ def settings_seen_by(script, origin):
     """What a page of `origin` finds in tidewispSettings after the start-up script ran."""
     probe = f"""
 const vm = require('vm');
-const window = {{ location: {{ origin: {json.dumps(origin)} }} }};
-const context = vm.createContext({{ window, Object }});
+const context = vm.createContext({{ location: {{ origin: {json.dumps(origin)} }} }});
+context.window = context;
 vm.runInContext({json.dumps(script)}, context);
+const window = context;
 const s = window.tidewispSettings;
 let writable = false;
 if (s !== undefined) {{ try {{ s.apiKey = 'changed'; }} catch (e) {{}} writable = s.apiKey === 'changed'; }}
@@ -120,6 +121,7 @@ def request_plan(report, bodies, finish, font):
         f"request GET {ORIGIN}{font}",
         f"request GET {ORIGIN}/brooksong.mp3 Range:bytes=0-1023",
         f"request GET {ORIGIN}/no/such/file.png",
+        f"request GET {ORIGIN}/icon.png?882b0f357342ff94#top",
         f"request GET {ORIGIN}/about.txt?v=1q2w3",
         f"request POST {ORIGIN}/ 3000 Content-Type:application/octet-stream",
         f"request GET {ORIGIN}/ unreadable",
@@ -145,6 +147,7 @@ def expected_requests(out, font):
         page(font.lstrip("/"), "application/font-woff"),
         page("brooksong.mp3", "audio/mpeg"),
         home,
+        page("icon.png", "image/png"),
         page("about.txt", "text/plain"),
         home,
         {"result": E_FAIL},
@@ -244,7 +247,7 @@ def main():
             extra_env={"TIDEWISP_WEBVIEW2_STANDIN_PLAN": windows_path(planted / "runtime-none.plan")})
         lines = stderr.splitlines()
         check(code == 101, f"no loader: exit 101 (got {code})")
-        check(len(lines) == 1 and FATAL_SENTENCE in lines[0] and "WebView2Loader.dll" in lines[0],
+        check(len(lines) == 1 and lines[0].startswith(FATAL_LINE_START) and "WebView2Loader.dll" in lines[0],
               f"no loader: one fatal line naming the loader ({lines})")
 
         # A loader that finds no runtime.
@@ -258,8 +261,18 @@ def main():
             prefix, app / "tidewisp.exe", extra_env={"TIDEWISP_WEBVIEW2_STANDIN_PLAN": windows_path(plan)})
         lines = stderr.splitlines()
         check(code == 101, f"no runtime: exit 101 (got {code})")
-        check(len(lines) == 1 and FATAL_SENTENCE in lines[0] and "runtime" in lines[0],
+        check(len(lines) == 1 and lines[0].startswith(FATAL_LINE_START) and "runtime" in lines[0],
               f"no runtime: one fatal line naming the runtime ({lines})")
+
+        # Creation fails from inside the message loop: still one line and 101.
+        plan = work / "environment-fails.plan"
+        plan.write_text("environment fail\n")
+        code, stderr, timings["environment fails"] = run_exe(
+            prefix, app / "tidewisp.exe", extra_env={"TIDEWISP_WEBVIEW2_STANDIN_PLAN": windows_path(plan)})
+        lines = stderr.splitlines()
+        check(code == 101, f"environment fails: exit 101 (got {code})")
+        check(len(lines) == 1 and lines[0].startswith(FATAL_LINE_START) and "runtime" in lines[0],
+              f"environment fails: one fatal line naming the runtime ({lines})")
 
         # The full run, ended by a quit message; then with arguments, ended by closing the window.
         reports = {}
@@ -306,9 +319,10 @@ def main():
             check(comparable(reports["quit"]) == comparable(reports["close"]), "arguments change nothing")
     finally:
         subprocess.run([WINESERVER, "-k"], env=wine_env(prefix), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        shutil.rmtree(prefix, ignore_errors=True)  # 700 MB; the reports and bodies stay
 
     print("timings: " + ", ".join(f"{k} {v:.1f} s" for k, v in timings.items()))
-    print(f"wine smoke: {passed} passed, {len(failures)} failed")
+    print(f"wine: {passed} passed, {len(failures)} failed")
     return 1 if failures else 0
 
 
