@@ -1,5 +1,5 @@
-// Core micro-benchmarks, each paired with the baseline it is judged against; the ratios of one
-// run are printed after the table ("ratio <name> <value> goal <= <goal>").
+// Core micro-benchmarks: each operation and the baseline it is judged against, alone, then
+// interleaved in one benchmark whose "ratio" counter is printed after the table.
 #include "asset_bundle.h"
 #include "asset_protocol.h"
 #include "siphash.h"
@@ -7,6 +7,8 @@
 #include <benchmark/benchmark.h>
 #include <brotli/decode.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -124,57 +126,137 @@ void ServeScript(benchmark::State& state) {
 }
 BENCHMARK(ServeScript)->Unit(benchmark::kMicrosecond);
 
-// The console table as usual, then each measured operation against its baseline.
+// Same-run ratios: the measured operation and its baseline alternate in small batches inside
+// one benchmark, so both see the same machine load, and the "ratio" counter is their quotient.
+template <class Measured, class Baseline>
+void pairedRatio(benchmark::State& state, int batch, Measured measured, Baseline baseline) {
+    using Clock = std::chrono::steady_clock;
+    Clock::duration measured_time{}, baseline_time{};
+    bool baseline_first = true;
+    const auto timeBatch = [batch](auto& operation) {
+        const auto start = Clock::now();
+        for (int i = 0; i < batch; ++i) {
+            operation();
+        }
+        return Clock::now() - start;
+    };
+    for (auto _ : state) {
+        if (baseline_first) {
+            baseline_time += timeBatch(baseline);
+            measured_time += timeBatch(measured);
+        } else {
+            measured_time += timeBatch(measured);
+            baseline_time += timeBatch(baseline);
+        }
+        baseline_first = !baseline_first;
+    }
+    state.counters["ratio"] = static_cast<double>(measured_time.count()) /
+                              static_cast<double>(std::max<Clock::rep>(baseline_time.count(), 1));
+}
+
+void RatioLookupPresentVsSipHash(benchmark::State& state) {
+    const AssetKey key{kPresentKey};
+    pairedRatio(
+        state, 1000,
+        [&] { benchmark::DoNotOptimize(tidewisp::findAssetEntry(benchBundle(), key.text)); },
+        [&] {
+            benchmark::DoNotOptimize(
+                tidewisp::sipHash13_128(0, benchBundle().hash_key, bytesOf(key.text)));
+        });
+}
+BENCHMARK(RatioLookupPresentVsSipHash);
+
+void RatioGetAbsentVsSipHash(benchmark::State& state) {
+    const AssetKey key{kAbsentKey};
+    pairedRatio(
+        state, 1000, [&] { benchmark::DoNotOptimize(tidewisp::get(benchBundle(), key)); },
+        [&] {
+            benchmark::DoNotOptimize(
+                tidewisp::sipHash13_128(0, benchBundle().hash_key, bytesOf(key.text)));
+        });
+}
+BENCHMARK(RatioGetAbsentVsSipHash);
+
+void RatioServeSongVsMemcpy(benchmark::State& state) {
+    const auto decoded = tidewisp::get(benchBundle(), AssetKey{kSongKey});
+    const tidewisp::AssetProtocol protocol{std::string(tidewisp::kLinuxOrigin), &benchBundle()};
+    const tidewisp::AssetRequest request{"tidewisp://localhost/brooksong.mp3", "GET", {}, {}};
+    pairedRatio(
+        state, 1,
+        [&] {
+            auto answer = tidewisp::serveAsset(protocol, request);
+            benchmark::DoNotOptimize(answer->body.data());
+        },
+        [&] {
+            std::unique_ptr<std::uint8_t[]> fresh(new std::uint8_t[decoded->size()]);
+            std::memcpy(fresh.get(), decoded->data(), decoded->size());
+            benchmark::DoNotOptimize(fresh.get());
+            benchmark::ClobberMemory();
+        });
+}
+BENCHMARK(RatioServeSongVsMemcpy)->Unit(benchmark::kMicrosecond);
+
+void RatioServeScriptVsOneShotBrotli(benchmark::State& state) {
+    const tidewisp::AssetEntry& entry = entryFor(kPresentKey);
+    const tidewisp::AssetProtocol protocol{std::string(tidewisp::kLinuxOrigin), &benchBundle()};
+    const tidewisp::AssetRequest request{
+        std::string("tidewisp://localhost") + kPresentKey, "GET", {}, {}};
+    pairedRatio(
+        state, 1,
+        [&] {
+            auto answer = tidewisp::serveAsset(protocol, request);
+            benchmark::DoNotOptimize(answer->body.data());
+        },
+        [&] {
+            std::unique_ptr<std::uint8_t[]> out(new std::uint8_t[entry.decoded_size]);
+            std::size_t size = entry.decoded_size;
+            BrotliDecoderDecompress(entry.data.size(), entry.data.data(), &size, out.get());
+            benchmark::DoNotOptimize(out.get());
+        });
+}
+BENCHMARK(RatioServeScriptVsOneShotBrotli)->Unit(benchmark::kMicrosecond);
+
+// The console table as usual, then one line per ratio ("ratio <name> <value> goal <= <goal>"),
+// the median when the run has repetitions.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.error_occurred) {
+            const auto counter = run.counters.find("ratio");
+            if (run.error_occurred || counter == run.counters.end()) {
                 continue;
             }
-            // With --benchmark_repetitions the median stands for the benchmark.
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            auto& times = times_[run.run_name.function_name];
-            if (median || (run.run_type == Run::RT_Iteration && !times.from_median)) {
-                times = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime(), median};
+            auto& ratio = ratios_[run.run_name.function_name];
+            if (median || (run.run_type == Run::RT_Iteration && !ratio.from_median)) {
+                ratio = {counter->second.value, median};
             }
         }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        const struct {
-            const char* name;
-            const char* measured;
-            const char* baseline;
-            double goal;
-        } ratios[] = {
-            {"lookup_present_vs_siphash", "LookupPresentKey", "SipHashOfPresentKey", 1.3},
-            {"get_absent_vs_siphash", "GetAbsentKey", "SipHashOfAbsentKey", 1.3},
-            {"serve_song_vs_memcpy", "ServeSong", "MemcpyOfSong", 1.3},
-            {"serve_script_vs_oneshot_brotli", "ServeScript", "OneShotBrotliOfScript", 1.1},
+        std::printf("\n");
+        const std::pair<const char*, double> goals[] = {
+            {"RatioLookupPresentVsSipHash", 1.3},
+            {"RatioGetAbsentVsSipHash", 1.3},
+            {"RatioServeSongVsMemcpy", 1.3},
+            {"RatioServeScriptVsOneShotBrotli", 1.1},
         };
-        // Real time is what a user waits for; CPU time is steadier on a busy machine.
-        for (const auto& ratio : ratios) {
-            const auto measured = times_.find(ratio.measured);
-            const auto baseline = times_.find(ratio.baseline);
-            if (measured != times_.end() && baseline != times_.end() && baseline->second.real > 0 &&
-                baseline->second.cpu > 0) {
-                std::printf("ratio %s real %.3f cpu %.3f goal <= %.1f\n", ratio.name,
-                            measured->second.real / baseline->second.real,
-                            measured->second.cpu / baseline->second.cpu, ratio.goal);
+        for (const auto& [name, goal] : goals) {
+            if (const auto found = ratios_.find(name); found != ratios_.end()) {
+                std::printf("ratio %s %.3f goal <= %.1f\n", name, found->second.value, goal);
             }
         }
         std::fflush(stdout);
     }
 
 private:
-    struct Times {
-        double real = 0;
-        double cpu = 0;
+    struct Ratio {
+        double value = 0;
         bool from_median = false;
     };
-    std::map<std::string, Times> times_;
+    std::map<std::string, Ratio> ratios_;
 };
 
 } // namespace

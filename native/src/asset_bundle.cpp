@@ -5,6 +5,7 @@
 
 #include <brotli/decode.h>
 
+#include <cstring>
 #include <memory>
 
 namespace tidewisp {
@@ -108,6 +109,28 @@ std::optional<std::vector<StoredBlock>> storedBlocksOf(std::span<const std::uint
     }
 }
 
+// Key equality without a library call: keys are short, and on a hit every byte is compared.
+bool sameKey(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    std::size_t i = 0;
+    for (; i + 8 <= a.size(); i += 8) {
+        std::uint64_t x = 0, y = 0;
+        std::memcpy(&x, a.data() + i, 8);
+        std::memcpy(&y, b.data() + i, 8);
+        if (x != y) {
+            return false;
+        }
+    }
+    for (; i < a.size(); ++i) {
+        if (a[i] != b[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 struct DecoderDeleter {
     void operator()(BrotliDecoderState* state) const { BrotliDecoderDestroyInstance(state); }
 };
@@ -130,14 +153,34 @@ std::optional<std::size_t> perfectHashSlot(std::uint64_t hash_key,
     return mixed % static_cast<std::uint32_t>(entry_count);
 }
 
+// a % divisor from the precomputed reciprocal (Lemire, Kaser and Kurz, "Faster remainder by
+// direct computation"): exact for every 32-bit a and divisor.
+std::uint32_t reduce(std::uint32_t a, std::uint64_t reciprocal, std::uint32_t divisor) {
+    const std::uint64_t low_bits = reciprocal * a;
+    return static_cast<std::uint32_t>((static_cast<unsigned __int128>(low_bits) * divisor) >> 64);
+}
+
 const AssetEntry* findAssetEntry(const AssetBundle& bundle, std::string_view key) {
-    const auto slot =
-        perfectHashSlot(bundle.hash_key, bundle.displacements, bundle.entries.size(), key);
-    if (!slot) {
+    const auto bucket_count = static_cast<std::uint32_t>(bundle.displacements.size());
+    const auto entry_count = static_cast<std::uint32_t>(bundle.entries.size());
+    if (bucket_count == 0 || entry_count == 0) {
         return nullptr;
     }
-    const AssetEntry& entry = bundle.entries[*slot];
-    return entry.key == key ? &entry : nullptr;
+    std::size_t slot = 0;
+    // reduce() stays below its divisor whatever the reciprocal, so a wrong one can only miss.
+    if (bundle.bucket_count_reciprocal != 0 && bundle.entry_count_reciprocal != 0) {
+        const SipHash128 hash = sipHash13_128(0, bundle.hash_key, bytesOf(key));
+        const auto g = static_cast<std::uint32_t>(hash.h1 >> 32);
+        const auto f1 = static_cast<std::uint32_t>(hash.h1);
+        const auto f2 = static_cast<std::uint32_t>(hash.h2);
+        const Displacement& d =
+            bundle.displacements[reduce(g, bundle.bucket_count_reciprocal, bucket_count)];
+        slot = reduce(d.d2 + f1 * d.d1 + f2, bundle.entry_count_reciprocal, entry_count);
+    } else {
+        slot = *perfectHashSlot(bundle.hash_key, bundle.displacements, entry_count, key);
+    }
+    const AssetEntry& entry = bundle.entries[slot];
+    return sameKey(entry.key, key) ? &entry : nullptr;
 }
 
 std::optional<std::vector<std::uint8_t>> decodeAssetEntry(const AssetEntry& entry) {

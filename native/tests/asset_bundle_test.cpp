@@ -54,6 +54,19 @@ TEST(PerfectHash, AKeyLandingOnAnotherKeysSlotIsAbsent) {
     EXPECT_EQ(findAssetEntry(bundle, "/index.html"), &entries[1]);
     EXPECT_EQ(findAssetEntry(bundle, stranger), nullptr);
     EXPECT_FALSE(get(bundle, AssetKey{stranger}));
+
+    // The same through the generator's precomputed reciprocals instead of divisions.
+    AssetBundle fast = bundle;
+    fast.bucket_count_reciprocal = moduloReciprocal(8);
+    fast.entry_count_reciprocal = moduloReciprocal(kReferenceEntryCount);
+    const std::pair<const char*, std::size_t> placed[] = {
+        {"/index.html", 1}, {"/icon.png", 0}, {"/404.html", 17}, {"/about.html", 32}};
+    for (const auto& [key, slot] : placed) {
+        entries[slot].key = key;
+        EXPECT_EQ(findAssetEntry(fast, key), &entries[slot]) << key;
+        EXPECT_EQ(findAssetEntry(bundle, key), &entries[slot]) << key;
+    }
+    EXPECT_EQ(findAssetEntry(fast, stranger), nullptr);
 }
 
 TEST(PerfectHash, EmptyTablesFindNothing) {
@@ -79,6 +92,7 @@ TEST(Get, EveryFixtureFileComesBackWhole) {
         EXPECT_EQ(*body, fixtureFile(file)) << key;
     }
     EXPECT_EQ(fixtureBundle().entries.size(), 18u);
+    EXPECT_EQ(fixtureBundle().entry_count_reciprocal, moduloReciprocal(18));
 }
 
 TEST(Get, KeysAreExactAndCaseSensitive) {

@@ -32,7 +32,7 @@ using tidewisp::Displacement;
 namespace {
 
 constexpr const char* kToolName = "tidewisp-bundle-gen";
-constexpr int kFormatVersion = 3; // bump when the generated files change shape
+constexpr int kFormatVersion = 4; // bump when the generated files change shape
 
 struct Options {
     fs::path input_dir;
@@ -428,7 +428,9 @@ Generated generate(const Options& options, const std::vector<PackedFile>& files,
         << "    " << hash_key << ",\n"
         << "    " << (files.empty() ? "{}" : "kDisplacements") << ",\n"
         << "    " << (script_hashes.empty() ? "{}" : "kScriptHashes") << ",\n"
-        << "    {}, // no page carries hashes of its own\n};\n\n} // namespace\n\n";
+        << "    {}, // no page carries hashes of its own\n"
+        << "    tidewisp::moduloReciprocal(" << table.displacements.size() << "),\n"
+        << "    tidewisp::moduloReciprocal(" << files.size() << "),\n};\n\n} // namespace\n\n";
 
     // "a::b::name" -> declare in namespace a::b, then define.
     const std::size_t split = options.accessor.rfind("::");
