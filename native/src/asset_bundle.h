@@ -49,7 +49,17 @@ struct AssetBundle {
     std::span<const Displacement> displacements;
     std::span<const PolicyHash> script_hashes;
     PageHashMap page_hashes;
+    // Set by the generator: 2^64 / count + 1 for the bucket and entry counts (wrapping), so that
+    // a lookup reduces modulo them with multiplications instead of two dependent divisions.
+    // Zero (also the value for a count of 1): divide.
+    std::uint64_t bucket_count_reciprocal = 0;
+    std::uint64_t entry_count_reciprocal = 0;
 };
+
+// 2^64 / divisor + 1, wrapping: the reciprocal fields above for a count of `divisor`.
+constexpr std::uint64_t moduloReciprocal(std::uint32_t divisor) {
+    return divisor == 0 ? 0 : ~std::uint64_t{0} / divisor + 1;
+}
 
 // The slot that the perfect hash assigns to `key` in a table of `entry_count` slots; nothing
 // when there are no displacement pairs or no slots.

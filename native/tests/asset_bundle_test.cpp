@@ -54,6 +54,19 @@ TEST(PerfectHash, AKeyLandingOnAnotherKeysSlotIsAbsent) {
     EXPECT_EQ(findAssetEntry(bundle, "/index.html"), &entries[1]);
     EXPECT_EQ(findAssetEntry(bundle, stranger), nullptr);
     EXPECT_FALSE(get(bundle, AssetKey{stranger}));
+
+    // The same through the generator's precomputed reciprocals instead of divisions.
+    AssetBundle fast = bundle;
+    fast.bucket_count_reciprocal = moduloReciprocal(8);
+    fast.entry_count_reciprocal = moduloReciprocal(kReferenceEntryCount);
+    const std::pair<const char*, std::size_t> placed[] = {
+        {"/index.html", 1}, {"/icon.png", 0}, {"/404.html", 17}, {"/about.html", 32}};
+    for (const auto& [key, slot] : placed) {
+        entries[slot].key = key;
+        EXPECT_EQ(findAssetEntry(fast, key), &entries[slot]) << key;
+        EXPECT_EQ(findAssetEntry(bundle, key), &entries[slot]) << key;
+    }
+    EXPECT_EQ(findAssetEntry(fast, stranger), nullptr);
 }
 
 TEST(PerfectHash, EmptyTablesFindNothing) {
@@ -79,6 +92,7 @@ TEST(Get, EveryFixtureFileComesBackWhole) {
         EXPECT_EQ(*body, fixtureFile(file)) << key;
     }
     EXPECT_EQ(fixtureBundle().entries.size(), 18u);
+    EXPECT_EQ(fixtureBundle().entry_count_reciprocal, moduloReciprocal(18));
 }
 
 TEST(Get, KeysAreExactAndCaseSensitive) {
@@ -116,6 +130,22 @@ TEST(Get, AWrongRecordedSizeCountsAsDamage) {
     EXPECT_FALSE(decodeAssetEntry(trailing_garbage));
     const AssetEntry garbage{entry->key, bytesOf("definitely not brotli"), entry->decoded_size};
     EXPECT_FALSE(decodeAssetEntry(garbage));
+}
+
+TEST(Get, StoredStreamsAreCheckedLikeAnyOther) {
+    // Barely compressible files are packed as stored meta-blocks and copied straight out.
+    const AssetEntry* song = findAssetEntry(fixtureBundle(), "/brooksong.mp3");
+    ASSERT_NE(song, nullptr);
+    std::vector<std::uint8_t> stream(song->data.begin(), song->data.end());
+    ASSERT_EQ(stream[0] & 0x1F, 0x0B); // WBITS 22, then ISLAST = 0 of the first block
+    EXPECT_EQ(decodeAssetEntry(*song), fixtureFile("brooksong.mp3"));
+
+    std::vector<std::uint8_t> bad_padding = stream;
+    bad_padding.back() |= 0x80; // a set bit after the final empty block
+    EXPECT_FALSE(decodeAssetEntry(AssetEntry{song->key, bad_padding, song->decoded_size}));
+    std::vector<std::uint8_t> cut = stream;
+    cut.pop_back();
+    EXPECT_FALSE(decodeAssetEntry(AssetEntry{song->key, cut, song->decoded_size}));
 }
 
 TEST(Get, EachCallReturnsItsOwnBuffer) {

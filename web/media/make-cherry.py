@@ -211,7 +211,7 @@ def main():
         backdrop = os.path.join(tmp, "backdrop.png")
         subprocess.run(["rsvg-convert", "-o", backdrop, backdrop_svg_path], check=True)
         # dither the still backdrop once, so the sky has no bands yet stays identical in every frame
-        subprocess.run(["convert", backdrop, "-alpha", "off", "-dither", "FloydSteinberg", "-colors", "160", backdrop], check=True)
+        subprocess.run(["convert", backdrop, "-alpha", "off", "-dither", "FloydSteinberg", "-colors", "200", backdrop], check=True)
         frames = []
         for i in range(FRAMES):
             svg = os.path.join(tmp, f"petals{i:02d}.svg")
@@ -231,7 +231,7 @@ def main():
         palette = os.path.join(tmp, "palette.png")
         subprocess.run(
             ["convert", "(", backdrop, "-unique-colors", ")",
-             "(", *frames[::8], "+append", "-dither", "None", "-colors", "95", "-unique-colors", ")",
+             "(", *frames[::8], "+append", "-dither", "None", "-colors", "55", "-unique-colors", ")",
              "+append", "-unique-colors", palette],
             check=True,
         )

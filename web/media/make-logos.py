@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Writes the two logo pictures, quarn.svg and skelda.svg, as plain black paths.
 
 The letters are Inter ExtraBold outlines (from the inter-ui npm package the

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The automation switch, checked with WebKitWebDriver launching the app (needs a display):
-TIDEWISP_AUTOMATION=true gives a session on the app's own view, named "tidewisp" 0.1.0, and
+TIDEWISP_AUTOMATION=true gives a session on the app's own view, named "tidewisp" 0.1.0, in which
+page script sees asset answers with status, reason, type and CORS header (Range ignored); and
 ending the session ends the app; any other value keeps automation closed.
 Usage: automation_check.py APP_BINARY"""
 import os
@@ -8,7 +9,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from webdriver_session import Driver, execute  # noqa: E402
+from webdriver_session import Driver, execute, execute_async  # noqa: E402
 
 failures = 0
 
@@ -37,6 +38,15 @@ def open_session(app: str):
                         "return [location.href, typeof tidewispSettings, document.readyState]")
         check(state[0] == "tidewisp://localhost/" and state[1] == "object",
               f"the session drives the app's own view ({state})")
+        answer = execute_async(
+            driver, session,
+            "fetch('/about.txt', {headers: {Range: 'bytes=0-1'}}).then(async r => done(["
+            "r.status, r.statusText, r.headers.get('content-type'),"
+            "r.headers.get('access-control-allow-origin'), [...r.headers.keys()].length,"
+            "(await r.text()).length])).catch(e => done(String(e)))")
+        check(isinstance(answer, list) and answer[:5] == [
+            200, "OK", "text/plain", "tidewisp://localhost", 2] and answer[5] > 2,
+              f"an asset answer as page script sees it ({answer})")
         driver.request("POST", f"/session/{session}/url", {"url": "tidewisp://localhost/about"})
         href = execute(driver, session, "return location.href")
         check(href == "tidewisp://localhost/about", f"navigation by the driver ({href})")

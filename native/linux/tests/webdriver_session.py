@@ -74,3 +74,11 @@ def execute(driver: Driver, session: str, script: str, timeout: float = 60):
     reply = driver.request("POST", f"/session/{session}/execute/sync",
                            {"script": script, "args": []}, timeout)
     return reply["value"]
+
+
+def execute_async(driver: Driver, session: str, script: str, timeout: float = 60):
+    """Runs script with its completion callback as the last argument: `done`."""
+    reply = driver.request("POST", f"/session/{session}/execute/async",
+                           {"script": "const done = arguments[arguments.length - 1];" + script,
+                            "args": []}, timeout)
+    return reply["value"]

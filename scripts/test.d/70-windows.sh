@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Stage 70: the Windows target. Cross-builds the windows preset (reusing the Linux build's
+# bundle generator when there is one), inspects the exe's header and resources, then runs it
+# under Wine with the null graphics driver: without a WebView2 loader, with a loader that
+# finds no runtime, and with the stand-in loader that drives the shell's real code through
+# start-up, requests, navigation, a resize and the end of the message loop.
+set -uo pipefail
+cd "$(dirname "$0")/../.."
+source scripts/lib/common.sh
+
+skip() {
+    echo "SKIP 70-windows: $1"
+    exit 0
+}
+
+ensure_apt scripts/apt/windows.txt || skip "the Windows cross toolchain could not be installed"
+for tool in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres /usr/lib/wine/wine64; do
+    command -v "$tool" >/dev/null || skip "$tool is missing after installing scripts/apt/windows.txt"
+done
+
+configure_args=()
+generator="$PWD/build/native/tools/bundle/tidewisp-bundle-gen"
+if [ -x "$generator" ]; then
+    configure_args+=("-DTIDEWISP_BUNDLE_GENERATOR=$generator")
+fi
+
+start=$SECONDS
+cmake --preset windows "${configure_args[@]}" >/dev/null || { echo "windows: configure failed"; exit 1; }
+cmake --build build-windows --parallel 2 || { echo "windows: build failed"; exit 1; }
+echo "windows: configured and built in $((SECONDS - start)) s"
+
+exe=build-windows/native/windows/tidewisp.exe
+standin=build-windows/native/windows/standin/WebView2Loader.dll
+ico=native/icons/Wispkin-icon.ico
+echo "windows: tidewisp.exe is $(stat -c %s "$exe") bytes"
+
+status=0
+/usr/bin/python3 native/windows/tests/inspect_exe.py "$exe" "$ico" || status=1
+start=$SECONDS
+/usr/bin/python3 native/windows/tests/wine_smoke.py "$exe" "$standin" out "$ico" build-windows/wine-test || status=1
+echo "windows: Wine runs took $((SECONDS - start)) s"
+exit $status
