@@ -117,7 +117,7 @@ export function freePort() {
 }
 
 export function tempDir(prefix) {
-  const dir = mkdtempSync(path.join(process.env.TIDEWISP_E2E_RUN_DIR ?? os.tmpdir(), `${prefix}-`));
+  const dir = mkdtempSync(path.join(process.env.TIDEWISP_E2E_RUN_DIR || os.tmpdir(), `${prefix}-`));
   onStop(() => rmSync(dir, { recursive: true, force: true }));
   return dir;
 }
