@@ -161,7 +161,15 @@ export function defineEngineSuite(engineName, launch) {
       await stopAll();
     });
 
-    beforeEach(() => mock?.reset());
+    // A frozen app fails the case it froze in; the next case gets a fresh app.
+    beforeEach(async () => {
+      mock?.reset();
+      if (page?.unresponsive) {
+        console.error(`# ${engineName}: the app froze (${page.unresponsive}); starting it again`);
+        await page.close().catch(() => {});
+        page = await launch({ mockUrl: mock.url, apiKey: FAKE_API_KEY });
+      }
+    });
 
     test('the first screen: heading, empty field, no audio controls, media left of the chat', async () => {
       await openHome();

@@ -16,6 +16,7 @@ import {
   onStop,
   requireBinary,
   startAssetServer,
+  stopProcess,
   startWebKitWebDriver,
   startXvfb,
   tempDir,
@@ -180,7 +181,8 @@ class WebKitPage extends Page {
   }
 
   async close() {
-    if (!this.unresponsive) await this.driver.quit();
+    if (this.unresponsive) await stopProcess(this.driverProcess);
+    else await this.driver.quit();
   }
 }
 
@@ -284,10 +286,14 @@ function guardCommands(driver, page) {
   };
 }
 
-// The real app under WebKitWebDriver on a private virtual display.
+let sharedDisplay;
+
+// The real app under WebKitWebDriver on a private virtual display (one display
+// for every launch of this test process).
 export async function launchWebKit({ mockUrl, apiKey = FAKE_API_KEY }) {
   requireBinary(appBinary, 'the tidewisp app');
-  const display = process.env.TIDEWISP_E2E_DISPLAY || (await startXvfb());
+  sharedDisplay ??= process.env.TIDEWISP_E2E_DISPLAY || startXvfb();
+  const display = await sharedDisplay;
   const home = tempDir('webkit-profile');
   const env = {
     ...process.env,

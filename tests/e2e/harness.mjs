@@ -53,7 +53,7 @@ export function startProcess(command, args, { env = process.env, stdio = ['ignor
   return child;
 }
 
-async function stopProcess(child) {
+export async function stopProcess(child) {
   if (child.exitCode !== null || child.signalCode !== null) return;
   const signalGroup = (signal) => {
     try {
