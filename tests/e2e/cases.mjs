@@ -99,6 +99,14 @@ function picturesSettled() {
   return [...document.querySelectorAll('#siteGrid img')].every((img) => img.complete);
 }
 
+// Resolves once the loaded pictures are decoded and a frame has been drawn
+// (they carry decoding="async", so "complete" alone may precede the paint).
+async function picturesPainted() {
+  await Promise.all([...document.querySelectorAll('#siteGrid img')].map((img) => img.decode().catch(() => {})));
+  await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+  return true;
+}
+
 async function musicSample(page) {
   return page.evaluate(() => {
     const audio = document.querySelector('audio');
@@ -191,6 +199,7 @@ export function defineEngineSuite(engineName, launch) {
       assert.equal(layout.audioBox.height, 0, 'the audio element takes no room');
 
       await page.waitFor(picturesSettled, { timeout: 15000, message: 'pictures loaded' });
+      await page.evaluate(picturesPainted);
       await page.screenshot('home');
     });
 
@@ -314,6 +323,7 @@ export function defineEngineSuite(engineName, launch) {
       await waitForBubbles(2);
       await send('#markup show me markup');
       await waitForBubbles(4);
+      await page.evaluate(picturesPainted);
       await page.screenshot('home-conversation');
       await send('#long a long word please');
       await waitForBubbles(6);
