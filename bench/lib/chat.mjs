@@ -83,6 +83,8 @@ export async function measureChat(appContender, profile, { rounds, warmup }) {
       if (result.timedOut) throw new Error(`a chat round timed out: ${JSON.stringify(result)}`);
       if (i >= warmup) {
         samples.push({
+          userToDomMs: result.marks.user.addedAt - result.activatedAt,
+          replyToDomMs: result.marks.persona.addedAt - result.replyAt,
           userToFrameMs: result.marks.user.frameAt - result.activatedAt,
           userToRenderedMs: result.marks.user.renderedAt - result.activatedAt,
           replyToFrameMs: result.marks.persona.frameAt - result.replyAt,

@@ -11,7 +11,7 @@ import { runMicroBenchmarks } from "./micro.mjs";
 import { launch, sleep, stop, stopAllNow } from "./processes.mjs";
 import { measureSize } from "./size.mjs";
 import { cell, fixed, ratio, summarize } from "./stats.mjs";
-import { measureRun } from "./startup.mjs";
+import { READ_AT_MS, measureRun } from "./startup.mjs";
 
 const root = path.resolve(process.argv[2] ?? ".");
 const runs = Math.max(1, Number(process.env.BENCH_RUNS ?? 5) || 5);
@@ -69,12 +69,12 @@ async function main() {
     // Warm: one unmeasured run fills each profile, then `runs` measured runs reuse it.
     for (const c of all) {
       log(`warm-up run: ${c.name}`);
-      const warmUp = await measureRun(c, `${tempRoot}/${c.key}-warm`, { readAtMs: 3000, sampleMemory: false });
+      const warmUp = await measureRun(c, `${tempRoot}/${c.key}-warm`, { sampleMemory: false });
       if (!warmUp.ok) log(`  ${warmUp.error}`);
     }
     for (let i = 0; i < runs; i++) {
       for (const c of all) {
-        const r = await measureRun(c, `${tempRoot}/${c.key}-warm`, { readAtMs: 5000, sampleMemory: true });
+        const r = await measureRun(c, `${tempRoot}/${c.key}-warm`, { sampleMemory: true });
         results[c.key].warm.push(r);
         log(`warm ${i + 1}/${runs} ${c.key}: ${r.ok ? `${r.startupMs.toFixed(0)} ms, PSS ${(r.memory.pssKiB / 1024).toFixed(0)} MiB, music ${r.musicPlaying}` : r.error}`);
       }
@@ -83,7 +83,7 @@ async function main() {
     for (let i = 0; i < runs; i++) {
       for (const c of all) {
         const profile = `${tempRoot}/${c.key}-cold-${i}`;
-        const r = await measureRun(c, profile, { readAtMs: 3000, sampleMemory: false });
+        const r = await measureRun(c, profile, { sampleMemory: false });
         rmSync(profile, { recursive: true, force: true });
         results[c.key].cold.push(r);
         log(`cold ${i + 1}/${runs} ${c.key}: ${r.ok ? `${r.startupMs.toFixed(0)} ms` : r.error}`);
@@ -121,6 +121,16 @@ async function main() {
 
 const MiB = 1024 * 1024;
 
+function topProcesses(runs) {
+  const names = [...new Set(runs.flatMap((r) => Object.keys(r.memory.byName)))];
+  return names
+    .map((name) => ({ name, pss: summarize(runs.map((r) => r.memory.byName[name]?.pss ?? 0)).median / 1024 }))
+    .sort((a, b) => b.pss - a.pss)
+    .slice(0, 3)
+    .map((p) => `${p.name} ${p.pss.toFixed(0)}`)
+    .join(", ");
+}
+
 function report({ all, results, chat, size, micro, environment }) {
   const ok = (list) => list.filter((r) => r.ok);
   const startup = (key, kind) => summarize(ok(results[key][kind]).map((r) => r.startupMs));
@@ -132,27 +142,33 @@ function report({ all, results, chat, size, micro, environment }) {
   lines.push(`${environment.date}; ${environment.cpus} CPUs, load average ${environment.loadAverage}; ${environment.webkit}; ${environment.chromium}; ${environment.dmabuf}; ${environment.runs} runs per figure; figures are median (min to max).`, "");
 
   lines.push("## Start-up: process start to the home page's load event (ms)", "");
-  row("Contender", "Warm", "Cold", "App ÷ this (warm)", "App ÷ this (cold)", "Failed runs");
-  row("---", "---", "---", "---", "---", "---");
+  row("Contender", "Warm", "Cold", "App ÷ this (warm)", "App ÷ this (cold)", "Navigation start (warm)", "Failed / loaded late");
+  row("---", "---", "---", "---", "---", "---", "---");
   for (const c of all) {
-    const failed = results[c.key].warm.length + results[c.key].cold.length - ok(results[c.key].warm).length - ok(results[c.key].cold).length;
+    const every = [...results[c.key].warm, ...results[c.key].cold];
+    const failed = every.filter((r) => !r.ok).length;
+    const late = every.filter((r) => r.ok && r.loadedAfterAttach).length;
+    const navigation = summarize(ok(results[c.key].warm).map((r) => r.navigationStartMs));
     row(c.name, cell(startup(c.key, "warm")), cell(startup(c.key, "cold")),
-      ratio(startup("app", "warm"), startup(c.key, "warm")), ratio(startup("app", "cold"), startup(c.key, "cold")), failed);
+      ratio(startup("app", "warm"), startup(c.key, "warm")), ratio(startup("app", "cold"), startup(c.key, "cold")),
+      cell(navigation), `${failed} / ${late}`);
   }
-  lines.push("");
+  lines.push("", `Start: wall time right before the spawn. End: the page's performance.timeOrigin + loadEventEnd, read after the fact (WebDriver for the app, WebKit's inspector for MiniBrowser, DevTools for Chromium, attached ${READ_AT_MS / 1000} s after the spawn; "loaded late" counts runs whose load came after that). Navigation start: the page's timeOrigin. Cold: fresh XDG data, cache and config folders (and Chromium profile) every run, so WebKit also rebuilds GStreamer's plugin registry; the OS file cache stays warm.`, "");
 
   lines.push("## Memory after load, music playing (warm runs, whole process tree, MiB)", "");
-  row("Contender", "RSS", "PSS", "App ÷ this (PSS)", "App ÷ this (RSS)", "Processes", "Music playing");
-  row("---", "---", "---", "---", "---", "---", "---");
+  row("Contender", "RSS", "PSS", "App ÷ this (PSS)", "App ÷ this (RSS)", "Processes", "Music playing", "Music starts after load (ms)");
+  row("---", "---", "---", "---", "---", "---", "---", "---");
   for (const c of all) {
     const good = ok(results[c.key].warm);
     const processes = summarize(good.map((r) => r.memory.processes));
     const playing = good.filter((r) => r.musicPlaying).length;
     row(c.name, cell(memory(c.key, "rssKiB"), 0, MiB), cell(memory(c.key, "pssKiB"), 0, MiB),
       ratio(memory("app", "pssKiB"), memory(c.key, "pssKiB")), ratio(memory("app", "rssKiB"), memory(c.key, "rssKiB")),
-      processes ? fixed(processes.median) : "n/a", `${playing} of ${good.length}`);
+      processes ? fixed(processes.median) : "n/a", `${playing} of ${good.length}`,
+      cell(summarize(good.map((r) => r.musicStartAfterLoadMs))));
   }
-  lines.push("");
+  lines.push("", "Sampled one second after the music's currentTime first advanced (up to 15 s wait), with the reading channel attached. Largest processes (median PSS, MiB): " +
+    all.map((c) => `${c.key}: ${topProcesses(ok(results[c.key].warm))}`).join("; ") + ".", "");
 
   lines.push("## Size", "");
   row("Item", "Bytes", "MiB");
@@ -169,11 +185,11 @@ function report({ all, results, chat, size, micro, environment }) {
   lines.push("## Chat latency in the app, mock service answering at once (ms)", "");
   const chatStat = (field) => (chat?.ok ? summarize(chat.samples.map((s) => s[field])) : null);
   if (chat?.ok) {
-    row("Step", "To the next frame (rAF)", "To that frame rendered", "Frames (16.7 ms) at the median");
-    row("---", "---", "---", "---");
-    row("\"Go!\" activated → user bubble", cell(chatStat("userToFrameMs"), 1), cell(chatStat("userToRenderedMs"), 1), fixed(chatStat("userToRenderedMs").median / 16.7, 2));
-    row("Reply arrived → persona bubble", cell(chatStat("replyToFrameMs"), 1), cell(chatStat("replyToRenderedMs"), 1), fixed(chatStat("replyToRenderedMs").median / 16.7, 2));
-    lines.push("", `${chat.samples.length} prompts after 2 unmeasured ones; the mock saw ${chat.mockRequests} requests.`);
+    row("Step", "Our code (to bubble in the DOM)", "To the next frame (rAF)", "To that frame rendered", "Frames (16.7 ms) at the median");
+    row("---", "---", "---", "---", "---");
+    row("\"Go!\" activated → user bubble", cell(chatStat("userToDomMs"), 1), cell(chatStat("userToFrameMs"), 1), cell(chatStat("userToRenderedMs"), 1), fixed(chatStat("userToRenderedMs").median / 16.7, 2));
+    row("Reply arrived → persona bubble", cell(chatStat("replyToDomMs"), 1), cell(chatStat("replyToFrameMs"), 1), cell(chatStat("replyToRenderedMs"), 1), fixed(chatStat("replyToRenderedMs").median / 16.7, 2));
+    lines.push("", `${chat.samples.length} prompts after 2 unmeasured ones; the mock saw ${chat.mockRequests} requests. Activation: the button's click(); reply arrival: the page's fetch resolving (wrapped); bubble in the DOM: a MutationObserver on the list; frame: the next requestAnimationFrame; rendered: a message posted from that callback, which runs after the frame's style, layout and paint. WebKit rounds performance.now() to 1 ms.`);
   } else {
     lines.push(`Not measured: ${chat?.error ?? "no result"}`);
   }
@@ -206,7 +222,9 @@ function report({ all, results, chat, size, micro, environment }) {
   goal("Start-up (cold) ≤ 0.5x Chromium's", rel(startup("app", "cold"), startup("chromium", "cold")), 0.5);
   goal("Memory (PSS) ≤ 1.1x MiniBrowser's", rel(memory("app", "pssKiB"), memory("minibrowser", "pssKiB")), 1.1);
   goal("Stripped binary ≤ 2 MiB above the compressed bundle", overStripped === null ? null : overStripped / MiB, 2, " MiB");
+  goal("\"Go!\" → user bubble in the next frame, ≤ 16.7 ms (median)", chatStat("userToFrameMs")?.median, 16.7, " ms", 1);
   goal("\"Go!\" → user bubble rendered ≤ 16.7 ms (median)", chatStat("userToRenderedMs")?.median, 16.7, " ms", 1);
+  goal("Reply → persona bubble in the next frame, ≤ 16.7 ms (median)", chatStat("replyToFrameMs")?.median, 16.7, " ms", 1);
   goal("Reply → persona bubble rendered ≤ 16.7 ms (median)", chatStat("replyToRenderedMs")?.median, 16.7, " ms", 1);
   lines.push("");
   lines.push(`Whole run: ${environment.seconds} s.`, "");

@@ -6,7 +6,7 @@ import { freePort, launch, sleep, stop, waitForPort } from "./processes.mjs";
 import { openWebSocket } from "./websocket.mjs";
 
 // What every contender's page reports: its navigation's load event on the wall clock
-// (performance.timeOrigin + loadEventEnd) and whether the music plays.
+// (performance.timeOrigin + loadEventEnd), whether the music plays and how far it has got.
 export const PAGE_STATE = `JSON.stringify((() => {
   const nav = performance.getEntriesByType("navigation")[0];
   const audio = document.querySelector("audio");
@@ -18,6 +18,7 @@ export const PAGE_STATE = `JSON.stringify((() => {
     audioPaused: audio ? audio.paused : null,
     audioTime: audio ? audio.currentTime : null,
     audioError: audio && audio.error ? audio.error.code : null,
+    now: performance.timeOrigin + performance.now(),
   };
 })())`;
 

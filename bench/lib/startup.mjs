@@ -2,51 +2,61 @@
 //
 // Method, the same for all three contenders: the wall time right before the program is spawned
 // is the start; the page's own performance.timeOrigin + loadEventEnd (navigation timing, on the
-// same wall clock) is the end. The page is read only after it has loaded, through a debugging
-// channel attached after the fact, so nothing drives or slows the start-up itself. Memory is
-// sampled from /proc/PID/smaps_rollup over the whole process tree before that channel attaches.
+// same wall clock) is the end. The page is read through a debugging channel attached only once
+// the load has most likely happened (READ_AT_MS after the spawn), so nothing drives the start-up;
+// runs where the load came later than that are counted in the report.
+//
+// Memory: once the music plays (its currentTime advances) and one more second has passed, RSS
+// and PSS from /proc/PID/smaps_rollup summed over the whole process tree.
 import { PAGE_STATE } from "./page-readers.mjs";
 import { memoryOf, processTree, sleep, stop, wallNow } from "./processes.mjs";
 
+export const READ_AT_MS = 5000;
 const LOAD_TIMEOUT_MS = 45000;
+const MUSIC_TIMEOUT_MS = 15000;
 
-export async function measureRun(contender, profile, { readAtMs, sampleMemory }) {
+const playing = (state) => state.audioPaused === false && state.audioTime > 0;
+
+export async function measureRun(contender, profile, { sampleMemory }) {
   const { handle, attach, marker } = await contender.start(profile);
   let reader = null;
   try {
-    const waitUntil = handle.startedAt + readAtMs;
-    while (wallNow() < waitUntil) {
+    const attachAt = handle.startedAt + READ_AT_MS;
+    while (wallNow() < attachAt) {
       if (handle.exited) throw new Error(`${contender.key} ended early: ${handle.log().slice(-500)}`);
-      await sleep(Math.min(100, waitUntil - wallNow()));
+      await sleep(Math.min(100, attachAt - wallNow()));
     }
-    let memory = sampleMemory ? memoryOf(processTree(handle.pid, marker)) : null;
-    let sampledAt = wallNow();
+    const attachedAt = wallNow();
     reader = await attach();
     let state = await reader.evaluate(PAGE_STATE);
-    const deadline = Date.now() + LOAD_TIMEOUT_MS;
-    while (state.loadEventEnd === null && Date.now() < deadline) {
+    const loadDeadline = Date.now() + LOAD_TIMEOUT_MS;
+    while (state.loadEventEnd === null && Date.now() < loadDeadline) {
       await sleep(100);
       state = await reader.evaluate(PAGE_STATE);
     }
     if (state.loadEventEnd === null) throw new Error(`${contender.key}: no load event in ${LOAD_TIMEOUT_MS} ms`);
-    let lateSample = false;
-    if (sampleMemory && sampledAt - state.loadEventEnd < 1500) {
-      // Sampled too soon after the load: settle and sample again (with the reader attached).
-      lateSample = true;
-      await sleep(Math.max(0, state.loadEventEnd + 2500 - wallNow()));
+    const loadEventEnd = state.loadEventEnd;
+    let memory = null;
+    if (sampleMemory) {
+      const musicDeadline = Date.now() + MUSIC_TIMEOUT_MS;
+      while (!playing(state) && Date.now() < musicDeadline) {
+        await sleep(100);
+        state = await reader.evaluate(PAGE_STATE);
+      }
+      await sleep(1000);
       memory = memoryOf(processTree(handle.pid, marker));
-      sampledAt = wallNow();
       state = await reader.evaluate(PAGE_STATE);
     }
     return {
       ok: true,
       href: state.href,
-      startupMs: state.loadEventEnd - handle.startedAt,
+      startupMs: loadEventEnd - handle.startedAt,
       navigationStartMs: state.timeOrigin - handle.startedAt,
+      loadedAfterAttach: loadEventEnd > attachedAt,
       memory,
-      sampledAfterLoadMs: sampledAt - state.loadEventEnd,
-      lateSample,
-      musicPlaying: state.audioPaused === false && state.audioTime > 0,
+      musicPlaying: playing(state),
+      // Playback runs at normal rate, so its start lies currentTime before the reading.
+      musicStartAfterLoadMs: playing(state) ? state.now - state.audioTime * 1000 - loadEventEnd : null,
       audio: { paused: state.audioPaused, time: state.audioTime, error: state.audioError },
     };
   } catch (error) {

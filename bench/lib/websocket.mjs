@@ -14,6 +14,7 @@ export function openWebSocket(url, { timeoutMs = 10000 } = {}) {
     let buffer = Buffer.alloc(0);
     let open = false;
     const listeners = new Set();
+    const early = []; // messages that came with the handshake, before anyone listened
     const connection = {
       send(text) {
         const payload = Buffer.from(text);
@@ -38,6 +39,7 @@ export function openWebSocket(url, { timeoutMs = 10000 } = {}) {
       },
       onMessage(listener) {
         listeners.add(listener);
+        for (const text of early.splice(0)) listener(text);
         return () => listeners.delete(listener);
       },
       close() {
@@ -74,6 +76,7 @@ export function openWebSocket(url, { timeoutMs = 10000 } = {}) {
           if (final) {
             const text = Buffer.concat(fragments).toString("utf8");
             fragments = [];
+            if (listeners.size === 0) early.push(text);
             for (const listener of listeners) listener(text);
           }
         }
