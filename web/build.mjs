@@ -57,6 +57,14 @@ export function bodyPayload(html, scriptName, pageName = 'page') {
   return payload;
 }
 
+// The page payload: the document's title and its body content, as JSON. JSON and not bare
+// markup, so that no content sniffer takes the payload for an HTML document.
+export function pagePayload(html, scriptName, pageName = 'page') {
+  const title = /<title>([^<]*)<\/title>/i.exec(html);
+  if (!title) throw new BuildError(`${pageName}: no <title>`);
+  return JSON.stringify({ title: title[1], body: bodyPayload(html, scriptName, pageName) });
+}
+
 // Font files named by the stylesheet's url()s, in order of appearance.
 export function stylesheetFonts(css) {
   const prefix = `/${FONT_DIR_KEY}/`;
@@ -103,7 +111,7 @@ export function planOutput(sourceDir = webDir) {
     if (page.entryScript === null) {
       if (/<script\b/i.test(html)) throw new BuildError(`${page.name}.html: must carry no script`);
     } else if (page.payload) {
-      files.set(`${page.name}.txt`, Buffer.from(bodyPayload(html, page.entryScript, `${page.name}.html`)));
+      files.set(`${page.name}.txt`, Buffer.from(pagePayload(html, page.entryScript, `${page.name}.html`)));
     }
     files.set(`${page.name}.html`, Buffer.from(html));
   }

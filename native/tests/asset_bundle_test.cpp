@@ -118,6 +118,22 @@ TEST(Get, AWrongRecordedSizeCountsAsDamage) {
     EXPECT_FALSE(decodeAssetEntry(garbage));
 }
 
+TEST(Get, StoredStreamsAreCheckedLikeAnyOther) {
+    // Barely compressible files are packed as stored meta-blocks and copied straight out.
+    const AssetEntry* song = findAssetEntry(fixtureBundle(), "/brooksong.mp3");
+    ASSERT_NE(song, nullptr);
+    std::vector<std::uint8_t> stream(song->data.begin(), song->data.end());
+    ASSERT_EQ(stream[0] & 0x1F, 0x0B); // WBITS 22, then ISLAST = 0 of the first block
+    EXPECT_EQ(decodeAssetEntry(*song), fixtureFile("brooksong.mp3"));
+
+    std::vector<std::uint8_t> bad_padding = stream;
+    bad_padding.back() |= 0x80; // a set bit after the final empty block
+    EXPECT_FALSE(decodeAssetEntry(AssetEntry{song->key, bad_padding, song->decoded_size}));
+    std::vector<std::uint8_t> cut = stream;
+    cut.pop_back();
+    EXPECT_FALSE(decodeAssetEntry(AssetEntry{song->key, cut, song->decoded_size}));
+}
+
 TEST(Get, EachCallReturnsItsOwnBuffer) {
     auto first = get(fixtureBundle(), AssetKey{"/index.html"});
     auto second = get(fixtureBundle(), AssetKey{"/index.html"});

@@ -11,12 +11,10 @@
 #include <fcntl.h>
 #include <map>
 #include <netinet/in.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace tidewisp {
 namespace {
@@ -31,20 +29,20 @@ public:
         if (pipe(out) != 0) {
             return;
         }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        char* argv[] = {const_cast<char*>(binary), const_cast<char*>("--port"),
-                        const_cast<char*>("0"), nullptr};
-        if (posix_spawn(&pid_, binary, &actions, nullptr, argv, environ) != 0) {
-            pid_ = -1;
+        pid_ = fork();
+        if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlive a test run that dies early
+            dup2(out[1], STDOUT_FILENO);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDERR_FILENO);
+            close(out[0]);
+            close(out[1]);
+            execl(binary, binary, "--port", "0", static_cast<char*>(nullptr));
+            _exit(127);
         }
-        posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
         char c = 0;
-        while (read(out[0], &c, 1) == 1 && c != '\n') {
+        while (pid_ > 0 && read(out[0], &c, 1) == 1 && c != '\n') {
             first_line_ += c;
         }
         close(out[0]);

@@ -3,4 +3,4 @@
 # about a minute in all; any crash, leak or sanitizer report fails the stage.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-exec bash native/tests/fuzz/run.sh 18
+exec bash native/tests/fuzz/run.sh 14

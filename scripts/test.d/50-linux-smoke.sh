@@ -54,10 +54,17 @@ start_xvfb || exit 1
 echo "virtual display $DISPLAY"
 
 # 2. A normal run, with and without arguments (which must change nothing).
+# smoke_run LABEL EXPECTED_GEOMETRY [ENV=VALUE...] -- [ARGUMENTS...]
 smoke_run() {
-    local label=$1
+    local label=$1 expected=$2 environment=()
+    shift 2
+    while [ $# -gt 0 ] && [ "$1" != "--" ]; do
+        environment+=("$1")
+        shift
+    done
     shift
-    GEMINI_API_KEY="$key_sentinel" "$app" "$@" >"$scratch/$label.out" 2>"$scratch/$label.err" &
+    env "${environment[@]}" GEMINI_API_KEY="$key_sentinel" "$app" "$@" \
+        >"$scratch/$label.out" 2>"$scratch/$label.err" &
     app_pid=$!
     local window
     window=$(find_app_window "$app_pid" 60)
@@ -73,8 +80,14 @@ smoke_run() {
 
     local geometry
     geometry=$(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
-    [ "$geometry" = "800x600" ] && pass "$label: client area 800x600" ||
-        fail "$label: client area $geometry, expected 800x600"
+    [ "$geometry" = "$expected" ] && pass "$label: client area $expected" ||
+        fail "$label: client area $geometry, expected $expected"
+
+    if xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (16 x 16)'; then
+        pass "$label: window icon 16x16"
+    else
+        fail "$label: no 16x16 window icon"
+    fi
 
     if wait_for_painted_window "$window" "$app_pid" 60 "$shots/smoke-$label.png"; then
         pass "$label: home page painted ($(identify -format '%k colours' "$shots/smoke-$label.png"))"
@@ -103,8 +116,10 @@ smoke_run() {
     fi
 }
 
-smoke_run plain
-smoke_run with-arguments --help --version --display=:999 --gtk-debug=all about:blank
+smoke_run plain 800x600 --
+smoke_run with-arguments 800x600 -- --help --version --display=:999 --gtk-debug=all about:blank
+# 800 x 600 logical pixels are 1600 x 1200 physical ones at twice the scale.
+smoke_run scaled 1600x1200 GDK_SCALE=2 --
 if [ -d "$XDG_CACHE_HOME/com.brookfold.tidewisp" ] || [ -d "$XDG_DATA_HOME/com.brookfold.tidewisp" ]; then
     pass "profile kept under the XDG folders, named com.brookfold.tidewisp"
 else
@@ -118,7 +133,25 @@ else
     fail "web view policies"
 fi
 
-# 4. The automation switch, through WebKitWebDriver.
+# 4. The install rules: binary, desktop entry and icons in the hicolor theme.
+prefix="$scratch/prefix"
+if cmake --install build --prefix "$prefix" >"$scratch/install.log" 2>&1 &&
+    [ -x "$prefix/bin/tidewisp" ] &&
+    grep -q '^Exec=tidewisp$' "$prefix/share/applications/com.brookfold.tidewisp.desktop" &&
+    grep -q '^Icon=com.brookfold.tidewisp$' "$prefix/share/applications/com.brookfold.tidewisp.desktop"; then
+    missing=""
+    for size in 32x32 128x128 256x256; do
+        icon="$prefix/share/icons/hicolor/$size/apps/com.brookfold.tidewisp.png"
+        [ "$(identify -format '%wx%h' "$icon" 2>/dev/null)" = "$size" ] || missing="$missing $size"
+    done
+    [ -z "$missing" ] && pass "install: binary, desktop entry, icons" ||
+        fail "install: icons missing or of the wrong size:$missing"
+else
+    fail "install"
+    cat "$scratch/install.log"
+fi
+
+# 5. The automation switch, through WebKitWebDriver.
 if python3 native/linux/tests/automation_check.py "$app"; then
     pass "automation switch"
 else

@@ -1,12 +1,11 @@
 // Entry of the about page: a plain activation of "Home" switches to the home page in place
-// (its body payload from /index.txt), and going back in history shows the about page again.
+// (its page payload from /index.txt: JSON with the title and the body content), and going back in history shows the about page again.
 
 import { startHomePage } from "./home.js";
 import { isPageEntry } from "./page-entry.js";
 
 const HOME_PATH = "/";
 const HOME_PAYLOAD = "/index.txt";
-const HOME_TITLE = "Tidewisp";
 
 function isPlainActivation(event) {
   return (
@@ -26,25 +25,32 @@ export function startAboutPage(doc = document) {
   // The about tree is kept as it is, listeners included, for going back.
   const aboutNodes = [...doc.body.childNodes];
   const aboutTitle = doc.title;
-  let homeBody = null;
+  let homePage = null;
   let stopHome = null;
   let switching = false;
 
-  async function loadHomeBody() {
-    if (homeBody !== null) return homeBody;
+  async function loadHomePage() {
+    if (homePage !== null) return homePage;
     const response = await view.fetch(HOME_PAYLOAD);
     if (!response.ok) throw new Error(`${HOME_PAYLOAD}: ${response.status}`);
-    const text = await response.text();
-    // A missing payload is answered with a whole document; that is no body content.
-    if (/^\s*<(!doctype|html)/i.test(text)) throw new Error(`${HOME_PAYLOAD}: not a page payload`);
-    homeBody = text;
-    return homeBody;
+    // A missing payload is answered with a whole document, which is no JSON.
+    let payload;
+    try {
+      payload = JSON.parse(await response.text());
+    } catch {
+      payload = null;
+    }
+    if (typeof payload?.title !== "string" || typeof payload?.body !== "string") {
+      throw new Error(`${HOME_PAYLOAD}: not a page payload`);
+    }
+    homePage = { title: payload.title, body: payload.body };
+    return homePage;
   }
 
   function showHome() {
     stopHome?.();
-    doc.body.innerHTML = homeBody;
-    doc.title = HOME_TITLE;
+    doc.body.innerHTML = homePage.body;
+    doc.title = homePage.title;
     view.scrollTo(0, 0);
     stopHome = startHomePage(doc);
   }
@@ -63,7 +69,7 @@ export function startAboutPage(doc = document) {
     if (switching) return;
     switching = true;
     try {
-      await loadHomeBody();
+      await loadHomePage();
     } catch {
       // Without the payload, an ordinary navigation still gets the user home.
       view.location.assign(link.href);
@@ -77,7 +83,7 @@ export function startAboutPage(doc = document) {
 
   view.history.replaceState({ tidewispPage: "about" }, "");
   view.addEventListener("popstate", (event) => {
-    if (event.state?.tidewispPage === "home" && homeBody !== null) showHome();
+    if (event.state?.tidewispPage === "home" && homePage !== null) showHome();
     else showAbout();
   });
 }

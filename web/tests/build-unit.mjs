@@ -10,7 +10,7 @@ import path from 'node:path';
 import test from 'node:test';
 import { fileURLToPath } from 'node:url';
 
-import { bodyPayload, planOutput, stylesheetFonts, writeOutput } from '../build.mjs';
+import { bodyPayload, pagePayload, planOutput, stylesheetFonts, writeOutput } from '../build.mjs';
 
 const webDir = path.dirname(path.dirname(fileURLToPath(import.meta.url)));
 
@@ -41,6 +41,15 @@ test('bodyPayload: the body without its entry script, or a clear error', () => {
   assert.throws(() => bodyPayload(page(`${script}<main>a</main>`), 'home.js'), /does not end with/);
   assert.throws(() => bodyPayload(page(`<script>x</script>${script}`), 'home.js'), /more than one script/);
   assert.throws(() => bodyPayload('<p>no body</p>', 'home.js'), /no <body>/);
+});
+
+test('pagePayload: JSON of the title and the body, which no sniffer takes for a document', () => {
+  const script = '<script type="module" src="/_quarn/static/chunks/about.js"></script>';
+  const html = `<!DOCTYPE html><html><head><title>Tidewisp</title></head><body><div><h1>About</h1></div>${script}</body></html>`;
+  const text = pagePayload(html, 'about.js');
+  assert.deepEqual(JSON.parse(text), { title: 'Tidewisp', body: '<div><h1>About</h1></div>' });
+  assert.ok(text.startsWith('{'));
+  assert.throws(() => pagePayload(html.replace(/<title>.*<\/title>/, ''), 'about.js'), /no <title>/);
 });
 
 test('stylesheetFonts: only files of the static media folder', () => {

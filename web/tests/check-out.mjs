@@ -615,7 +615,16 @@ function checkPayload(window, page) {
   const doc = parseDocument(window, readOut(`${page}.html`).toString('utf8'));
   doc.querySelector('body > script')?.remove();
   const container = doc.createElement('body');
-  container.innerHTML = readOut(`${page}.txt`).toString('utf8');
+  let payload = null;
+  try {
+    payload = JSON.parse(readOut(`${page}.txt`).toString('utf8'));
+  } catch {}
+  if (typeof payload?.title !== 'string' || typeof payload?.body !== 'string') {
+    fail(`${page}.txt is not JSON with a title and a body`);
+    return;
+  }
+  if (payload.title !== doc.title) fail(`${page}.txt: title differs from ${page}.html`);
+  container.innerHTML = payload.body;
   const squeeze = (markup) => markup.replace(/>\s+</g, '><').trim();
   if (squeeze(container.innerHTML) !== squeeze(doc.body.innerHTML)) {
     fail(`${page}.txt is not the body of ${page}.html without its script`);

@@ -112,7 +112,7 @@ describe("music", () => {
 
 describe("about page", () => {
   // The about page with its script started; /index.txt is answered by `answer`.
-  function aboutPage(answer = () => new Response(HOME_BODY, { headers: { "Content-Type": "text/plain" } })) {
+  function aboutPage(answer = () => new Response(JSON.stringify({ title: "Tidewisp", body: HOME_BODY }), { headers: { "Content-Type": "text/plain" } })) {
     window = pageWindow("/about", ABOUT_BODY);
     const fetched = [];
     window.fetch = async (url) => {
@@ -190,6 +190,7 @@ describe("about page", () => {
       () => Promise.reject(new TypeError("Failed to fetch")),
       () => new Response("gone", { status: 404 }),
       () => new Response("<!DOCTYPE html><html><body>home</body></html>", { headers: { "Content-Type": "text/html" } }),
+      () => new Response(JSON.stringify({ body: 42 }), { headers: { "Content-Type": "text/plain" } }),
     ];
     for (const answer of failures) {
       const { doc, assigned, click } = aboutPage(answer);

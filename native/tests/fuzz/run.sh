@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds the core's libFuzzer targets with clang-14 (ASan + UBSan, every report fatal) and runs
 # each for a bounded time. Needs the main build first: it reuses the fixture bundle that the
-# generator packed there. Usage: run.sh [seconds per target, default 18]
+# generator packed there. Usage: run.sh [seconds per target, default 14]
 set -euo pipefail
 cd "$(dirname "$0")/../../.."
-seconds=${1:-18}
+seconds=${1:-14}
 root=$PWD
 work=build/fuzz
 fixture=build/native/tests/tidewisp_fixture_bundle
@@ -29,7 +29,7 @@ done
 objects+=("$work/obj/bundle_streams.o")
 
 status=0
-for target in fuzz_asset_key fuzz_serve_asset fuzz_content_type; do
+for target in fuzz_asset_key fuzz_serve_asset fuzz_content_type fuzz_decode; do
     "$cxx" "${flags[@]}" -fsanitize=fuzzer "native/tests/fuzz/$target.cpp" "${objects[@]}" \
         -lbrotlidec -o "$work/$target"
     corpus=$(mktemp -d "${TMPDIR:-/tmp}/tidewisp-fuzz-$target-XXXXXX")
@@ -40,6 +40,10 @@ for target in fuzz_asset_key fuzz_serve_asset fuzz_content_type; do
         printf '\x01%s' "$seed" > "$corpus/seed$i"
         i=$((i + 1))
     done
+    if [ "$target" = fuzz_decode ]; then
+        rm -f "$corpus"/seed*
+        /usr/bin/python3 native/tests/fuzz/decode_seeds.py "$corpus" # Debian's, with python3-brotli
+    fi
     echo "fuzz: $target for ${seconds}s"
     if ! UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
         "$work/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \

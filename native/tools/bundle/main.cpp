@@ -5,6 +5,7 @@
 #include "asset_key.h"
 #include "siphash.h"
 
+#include <brotli/decode.h>
 #include <brotli/encode.h>
 #include <openssl/evp.h>
 
@@ -31,7 +32,7 @@ using tidewisp::Displacement;
 namespace {
 
 constexpr const char* kToolName = "tidewisp-bundle-gen";
-constexpr int kFormatVersion = 2; // bump when the generated files change shape
+constexpr int kFormatVersion = 3; // bump when the generated files change shape
 
 struct Options {
     fs::path input_dir;
@@ -161,14 +162,78 @@ std::vector<std::uint8_t> brotliCompress(const std::vector<std::uint8_t>& conten
     return out;
 }
 
-// Media and fonts are already compressed: a fast pass tells them apart, and only content that
-// shrinks gets the slow, best quality (a 7.7 MB incompressible file takes ~10 s at 11).
-std::vector<std::uint8_t> compressForBundle(const std::vector<std::uint8_t>& content) {
-    std::vector<std::uint8_t> quick = brotliCompress(content, 5);
-    if (quick.size() + quick.size() / 50 >= content.size()) {
-        return quick;
+// Writes bits least significant first, as Brotli reads them.
+struct BitWriter {
+    std::vector<std::uint8_t> bytes;
+    unsigned used = 8; // bits used in the last byte
+
+    void write(std::uint32_t value, unsigned count) {
+        for (unsigned i = 0; i < count; ++i) {
+            if (used == 8) {
+                bytes.push_back(0);
+                used = 0;
+            }
+            bytes.back() |= static_cast<std::uint8_t>(((value >> i) & 1u) << used);
+            ++used;
+        }
     }
-    return brotliCompress(content, content.size() <= (4u << 20) ? 11 : 9);
+    void padToByte() { used = 8; }
+};
+
+// A Brotli stream of stored (uncompressed) meta-blocks with a 22-bit window: what the encoder
+// itself emits for incompressible input, chosen outright when compressing would save next to
+// nothing, so that the run time can copy the bytes out instead of going through libbrotli.
+std::vector<std::uint8_t> storedStream(const std::vector<std::uint8_t>& content) {
+    constexpr std::size_t kBlock = 1u << 20;
+    BitWriter out;
+    out.write(1, 1); // WBITS = 17 + 5 = 22
+    out.write(5, 3);
+    for (std::size_t offset = 0; offset < content.size(); offset += kBlock) {
+        const std::size_t length = std::min(kBlock, content.size() - offset);
+        const auto length_minus_one = static_cast<std::uint32_t>(length - 1);
+        unsigned nibbles = 4;
+        while (nibbles < 6 && (length_minus_one >> (4 * nibbles)) != 0) {
+            ++nibbles;
+        }
+        out.write(0, 1);           // ISLAST
+        out.write(nibbles - 4, 2); // MNIBBLES
+        out.write(length_minus_one, 4 * nibbles);
+        out.write(1, 1); // ISUNCOMPRESSED
+        out.padToByte();
+        out.bytes.insert(out.bytes.end(), content.begin() + static_cast<std::ptrdiff_t>(offset),
+                         content.begin() + static_cast<std::ptrdiff_t>(offset + length));
+    }
+    out.write(1, 1); // ISLAST
+    out.write(1, 1); // ISLASTEMPTY
+    return out.bytes;
+}
+
+// Media and fonts are already compressed: a fast pass tells them apart (a 7.7 MB incompressible
+// file takes ~10 s at quality 11 and gains nothing), and only content that shrinks by at least
+// 1 % gets the slow, best quality; the rest is stored.
+std::vector<std::uint8_t> compressForBundle(const std::vector<std::uint8_t>& content) {
+    const auto barelyShrinks = [&](const std::vector<std::uint8_t>& stream) {
+        return stream.size() + content.size() / 100 >= content.size();
+    };
+    std::vector<std::uint8_t> quick = brotliCompress(content, 5);
+    if (barelyShrinks(quick)) {
+        return storedStream(content);
+    }
+    std::vector<std::uint8_t> best = brotliCompress(content, content.size() <= (4u << 20) ? 11 : 9);
+    return barelyShrinks(best) ? storedStream(content) : best;
+}
+
+// Every stream must decode back to its file before it is embedded.
+void verifyStream(const std::vector<std::uint8_t>& stream, const std::vector<std::uint8_t>& content,
+                  const fs::path& path) {
+    std::vector<std::uint8_t> decoded(content.size() + 1);
+    std::size_t decoded_size = decoded.size();
+    if (BrotliDecoderDecompress(stream.size(), stream.data(), &decoded_size, decoded.data()) !=
+            BROTLI_DECODER_RESULT_SUCCESS ||
+        decoded_size != content.size() ||
+        !std::equal(content.begin(), content.end(), decoded.begin())) {
+        fail("the compressed form of '" + path.string() + "' does not decode back to it");
+    }
 }
 
 std::string scriptHash(const std::vector<std::uint8_t>& content) {
@@ -490,6 +555,7 @@ int main(int argc, char** argv) {
             fail("'" + input.relative + "' and '" + it->second + "' both map to the key " +
                  file.key);
         }
+        verifyStream(file.stream, content, input.path);
         if (input.relative.ends_with(".js")) {
             script_hashes.push_back(scriptHash(content));
         }

@@ -1,0 +1,16 @@
+// The web view side of the asset protocol: one WebResourceRequested event in, the bundle's
+// answer set on the event (or E_FAIL when there is none).
+#pragma once
+
+#include "asset_protocol.h"
+#include "webview2_api.h"
+
+namespace tidewisp::windows {
+
+// Requests whose URL does not belong to the application scheme are left alone (S_OK, no
+// answer). A request that cannot be copied, or that the bundle cannot answer, gives E_FAIL.
+HRESULT answerWebResourceRequest(const AssetProtocol& protocol,
+                                 webview2::ICoreWebView2Environment& environment,
+                                 webview2::ICoreWebView2WebResourceRequestedEventArgs& event);
+
+} // namespace tidewisp::windows

@@ -1,0 +1,828 @@
+// A stand-in WebView2Loader.dll for tests (never shipped): implements the loader entry points
+// and the WebView2 interfaces the shell uses, in-process, so the shell's real code runs under
+// Wine. It records what the shell asks for, then follows a plan file named by
+// TIDEWISP_WEBVIEW2_STANDIN_PLAN, one step per line, each step run from the shell's own
+// message loop:
+//   report PATH          where the JSON report goes (written before the final step)
+//   bodies FOLDER        where response bodies go, as N.bin for request N
+//   runtime none         report no installed runtime
+//   request METHOD URL [BODY_BYTES|unreadable] [HEADER:VALUE...]   raise WebResourceRequested
+//   navigate URL         raise NavigationStarting
+//   newwindow URL        raise NewWindowRequested
+//   resize WIDTH HEIGHT  resize the host window's client area
+//   finish quit|close    write the report, then post a quit message or close the window
+#include "../com_object.h"
+#include "../webview2_api.h"
+#include "../wide_text.h"
+
+#include <objbase.h>
+
+#include <cctype>
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace tidewisp::windows;
+using namespace tidewisp::webview2;
+
+namespace {
+
+#define STANDIN_UNUSED(name, ...)                                                                  \
+    HRESULT STDMETHODCALLTYPE name(__VA_ARGS__) override { return E_NOTIMPL; }
+
+std::string jsonText(std::string_view text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+std::string jsonText(std::wstring_view text) { return jsonText(toUtf8(text)); }
+
+// What the shell did, as JSON members in the order they happened per section.
+struct Record {
+    std::vector<std::string> loader_calls;
+    std::string environment;
+    std::string window_at_controller;
+    std::string window_at_finish;
+    std::vector<std::string> bounds;
+    std::vector<std::string> filters;
+    std::vector<std::string> scripts;
+    std::vector<std::string> navigations;
+    std::vector<std::string> requests;
+    std::vector<std::string> navigation_events;
+    std::vector<std::string> new_window_events;
+    bool controller_visible = true;
+};
+
+struct Plan {
+    std::string report_path;
+    std::string bodies_folder;
+    bool runtime_missing = false;
+    std::vector<std::vector<std::string>> steps;
+};
+
+Record record;
+Plan plan;
+HWND pump_window = nullptr;
+HWND host_window = nullptr;
+std::deque<std::function<void()>> pending;
+ComRef<ICoreWebView2WebResourceRequestedEventHandler> resource_handler;
+ComRef<ICoreWebView2NavigationStartingEventHandler> navigation_handler;
+ComRef<ICoreWebView2NewWindowRequestedEventHandler> new_window_handler;
+ComRef<ICoreWebView2Environment> the_environment;
+ComRef<ICoreWebView2> the_web_view;
+int request_count = 0;
+bool plan_started = false;
+
+constexpr UINT kRunPending = WM_APP + 7;
+
+LRESULT CALLBACK pumpProc(HWND window, UINT message, WPARAM w, LPARAM l) {
+    if (message == kRunPending && !pending.empty()) {
+        auto next = std::move(pending.front());
+        pending.pop_front();
+        next();
+        return 0;
+    }
+    return DefWindowProcW(window, message, w, l);
+}
+
+// Runs `step` later, from whatever message loop the calling thread pumps.
+void later(std::function<void()> step) {
+    if (!pump_window) {
+        WNDCLASSW pump_class{};
+        pump_class.lpfnWndProc = pumpProc;
+        pump_class.hInstance = GetModuleHandleW(nullptr);
+        pump_class.lpszClassName = L"TidewispWebView2StandinPump";
+        RegisterClassW(&pump_class);
+        pump_window = CreateWindowExW(0, pump_class.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                      nullptr, pump_class.hInstance, nullptr);
+    }
+    pending.push_back(std::move(step));
+    PostMessageW(pump_window, kRunPending, 0, 0);
+}
+
+void loadPlan() {
+    wchar_t path[1024];
+    const DWORD length = GetEnvironmentVariableW(L"TIDEWISP_WEBVIEW2_STANDIN_PLAN", path, 1024);
+    if (length == 0 || length >= 1024) return;
+    FILE* file = _wfopen(path, L"rb");
+    if (!file) return;
+    std::string text;
+    char buffer[4096];
+    std::size_t read;
+    while ((read = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, read);
+    std::fclose(file);
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::istringstream words(line);
+        std::vector<std::string> step;
+        for (std::string word; words >> word;) step.push_back(word);
+        if (step.empty() || step[0][0] == '#') continue;
+        if (step[0] == "report" && step.size() > 1) plan.report_path = step[1];
+        else if (step[0] == "bodies" && step.size() > 1) plan.bodies_folder = step[1];
+        else if (step[0] == "runtime" && step.size() > 1) plan.runtime_missing = step[1] == "none";
+        else plan.steps.push_back(step);
+    }
+}
+
+std::string describeWindow(HWND window) {
+    std::ostringstream out;
+    wchar_t title[256] = {};
+    GetWindowTextW(window, title, 256);
+    RECT client{};
+    GetClientRect(window, &client);
+    const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
+    const LONG_PTR ex_style = GetWindowLongPtrW(window, GWL_EXSTYLE);
+    int icon_width = 0;
+    int icon_height = 0;
+    int icon_opaque = -1;
+    if (auto icon = reinterpret_cast<HICON>(SendMessageW(window, WM_GETICON, ICON_SMALL, 0))) {
+        ICONINFO info{};
+        if (GetIconInfo(icon, &info)) {
+            BITMAP bitmap{};
+            if (info.hbmColor && GetObjectW(info.hbmColor, sizeof bitmap, &bitmap)) {
+                icon_width = bitmap.bmWidth;
+                icon_height = bitmap.bmHeight;
+                // Pixels with alpha, read back as 32-bit top-down.
+                std::vector<std::uint32_t> pixels(static_cast<std::size_t>(icon_width * icon_height));
+                BITMAPINFO format{};
+                format.bmiHeader.biSize = sizeof format.bmiHeader;
+                format.bmiHeader.biWidth = icon_width;
+                format.bmiHeader.biHeight = -icon_height;
+                format.bmiHeader.biPlanes = 1;
+                format.bmiHeader.biBitCount = 32;
+                format.bmiHeader.biCompression = BI_RGB;
+                HDC screen = GetDC(nullptr);
+                if (GetDIBits(screen, info.hbmColor, 0, static_cast<UINT>(icon_height), pixels.data(), &format,
+                              DIB_RGB_COLORS)) {
+                    icon_opaque = 0;
+                    for (std::uint32_t pixel : pixels) icon_opaque += (pixel >> 24) != 0;
+                }
+                ReleaseDC(nullptr, screen);
+            }
+            if (info.hbmColor) DeleteObject(info.hbmColor);
+            if (info.hbmMask) DeleteObject(info.hbmMask);
+        }
+    }
+    out << "{\"title\":" << jsonText(std::wstring_view(title)) << ",\"clientWidth\":" << client.right
+        << ",\"clientHeight\":" << client.bottom << ",\"visible\":" << (IsWindowVisible(window) ? "true" : "false")
+        << ",\"sizingBorder\":" << ((style & WS_THICKFRAME) ? "true" : "false")
+        << ",\"maximizeBox\":" << ((style & WS_MAXIMIZEBOX) ? "true" : "false")
+        << ",\"minimizeBox\":" << ((style & WS_MINIMIZEBOX) ? "true" : "false")
+        << ",\"caption\":" << ((style & WS_CAPTION) == WS_CAPTION ? "true" : "false")
+        << ",\"topmost\":" << ((ex_style & WS_EX_TOPMOST) ? "true" : "false")
+        << ",\"toolWindow\":" << ((ex_style & WS_EX_TOOLWINDOW) ? "true" : "false")
+        << ",\"smallIcon\":{\"width\":" << icon_width << ",\"height\":" << icon_height
+        << ",\"pixelsWithAlpha\":" << icon_opaque << "}"
+        << ",\"classIcon\":" << (GetClassLongPtrW(window, GCLP_HICON) ? "true" : "false")
+        << ",\"sameThread\":" << (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId() ? "true" : "false")
+        << "}";
+    return out.str();
+}
+
+std::string joined(const std::vector<std::string>& items) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + items[i];
+    return out + "]";
+}
+
+void writeReport() {
+    if (plan.report_path.empty()) return;
+    if (host_window) record.window_at_finish = describeWindow(host_window);
+    std::ostringstream out;
+    out << "{\"loaderCalls\":" << joined(record.loader_calls)
+        << ",\"environment\":" << (record.environment.empty() ? "null" : record.environment)
+        << ",\"windowAtController\":" << (record.window_at_controller.empty() ? "null" : record.window_at_controller)
+        << ",\"windowAtFinish\":" << (record.window_at_finish.empty() ? "null" : record.window_at_finish)
+        << ",\"bounds\":" << joined(record.bounds) << ",\"filters\":" << joined(record.filters)
+        << ",\"scripts\":" << joined(record.scripts) << ",\"navigations\":" << joined(record.navigations)
+        << ",\"requests\":" << joined(record.requests)
+        << ",\"navigationEvents\":" << joined(record.navigation_events)
+        << ",\"newWindowEvents\":" << joined(record.new_window_events) << "}\n";
+    const std::string text = out.str();
+    if (FILE* file = std::fopen(plan.report_path.c_str(), "wb")) {
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::fclose(file);
+    }
+}
+
+// ---- request side -------------------------------------------------------------------------
+
+class HeaderIterator final : public ComObject<ICoreWebView2HttpHeadersCollectionIterator> {
+public:
+    explicit HeaderIterator(std::vector<std::pair<std::wstring, std::wstring>> headers)
+        : headers_(std::move(headers)) {}
+    HRESULT STDMETHODCALLTYPE GetCurrentHeader(LPWSTR* name, LPWSTR* value) override {
+        if (at_ >= headers_.size()) return E_INVALIDARG;
+        *name = coTaskCopy(headers_[at_].first);
+        *value = coTaskCopy(headers_[at_].second);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_HasCurrentHeader(BOOL* has_current) override {
+        *has_current = at_ < headers_.size();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE MoveNext(BOOL* has_next) override {
+        if (at_ < headers_.size()) ++at_;
+        *has_next = at_ < headers_.size();
+        return S_OK;
+    }
+
+private:
+    std::vector<std::pair<std::wstring, std::wstring>> headers_;
+    std::size_t at_ = 0;
+};
+
+class RequestHeaders final : public ComObject<ICoreWebView2HttpRequestHeaders> {
+public:
+    std::vector<std::pair<std::wstring, std::wstring>> headers;
+    STANDIN_UNUSED(GetHeader, LPCWSTR, LPWSTR*)
+    STANDIN_UNUSED(GetHeaders, LPCWSTR, ICoreWebView2HttpHeadersCollectionIterator**)
+    STANDIN_UNUSED(Contains, LPCWSTR, BOOL*)
+    STANDIN_UNUSED(SetHeader, LPCWSTR, LPCWSTR)
+    STANDIN_UNUSED(RemoveHeader, LPCWSTR)
+    HRESULT STDMETHODCALLTYPE GetIterator(ICoreWebView2HttpHeadersCollectionIterator** iterator) override {
+        *iterator = new HeaderIterator(headers);
+        return S_OK;
+    }
+};
+
+class Request final : public ComObject<ICoreWebView2WebResourceRequest> {
+public:
+    std::wstring uri;
+    std::wstring method;
+    ComRef<IStream> content;
+    ComRef<RequestHeaders> headers = ComRef<RequestHeaders>::adopt(new RequestHeaders);
+
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* value) override {
+        *value = coTaskCopy(uri);
+        return S_OK;
+    }
+    STANDIN_UNUSED(put_Uri, LPCWSTR)
+    HRESULT STDMETHODCALLTYPE get_Method(LPWSTR* value) override {
+        *value = coTaskCopy(method);
+        return S_OK;
+    }
+    STANDIN_UNUSED(put_Method, LPCWSTR)
+    HRESULT STDMETHODCALLTYPE get_Content(IStream** value) override {
+        *value = content.get();
+        if (*value) (*value)->AddRef();
+        return S_OK;
+    }
+    STANDIN_UNUSED(put_Content, IStream*)
+    HRESULT STDMETHODCALLTYPE get_Headers(ICoreWebView2HttpRequestHeaders** value) override {
+        *value = headers.get();
+        (*value)->AddRef();
+        return S_OK;
+    }
+};
+
+class Response final : public ComObject<ICoreWebView2WebResourceResponse> {
+public:
+    ComRef<IStream> content;
+    int status = 0;
+    std::wstring reason;
+    std::wstring headers;
+
+    HRESULT STDMETHODCALLTYPE get_Content(IStream** value) override {
+        *value = content.get();
+        if (*value) (*value)->AddRef();
+        return S_OK;
+    }
+    STANDIN_UNUSED(put_Content, IStream*)
+    STANDIN_UNUSED(get_Headers, IUnknown**)
+    HRESULT STDMETHODCALLTYPE get_StatusCode(int* value) override {
+        *value = status;
+        return S_OK;
+    }
+    STANDIN_UNUSED(put_StatusCode, int)
+    HRESULT STDMETHODCALLTYPE get_ReasonPhrase(LPWSTR* value) override {
+        *value = coTaskCopy(reason);
+        return S_OK;
+    }
+    STANDIN_UNUSED(put_ReasonPhrase, LPCWSTR)
+};
+
+class ResourceRequestedArgs final : public ComObject<ICoreWebView2WebResourceRequestedEventArgs> {
+public:
+    ComRef<Request> request = ComRef<Request>::adopt(new Request);
+    ComRef<ICoreWebView2WebResourceResponse> response;
+    int responses_set = 0;
+
+    HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** value) override {
+        *value = request.get();
+        (*value)->AddRef();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Response(ICoreWebView2WebResourceResponse** value) override {
+        *value = response.get();
+        if (*value) (*value)->AddRef();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_Response(ICoreWebView2WebResourceResponse* value) override {
+        response = ComRef<ICoreWebView2WebResourceResponse>::share(value);
+        ++responses_set;
+        return S_OK;
+    }
+    STANDIN_UNUSED(GetDeferral, IUnknown**)
+    HRESULT STDMETHODCALLTYPE get_ResourceContext(COREWEBVIEW2_WEB_RESOURCE_CONTEXT* value) override {
+        *value = COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL;
+        return S_OK;
+    }
+};
+
+class NavigationArgs final : public ComObject<ICoreWebView2NavigationStartingEventArgs> {
+public:
+    std::wstring uri;
+    BOOL cancel = FALSE;
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* value) override {
+        *value = coTaskCopy(uri);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* value) override {
+        *value = TRUE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_IsRedirected(BOOL* value) override {
+        *value = FALSE;
+        return S_OK;
+    }
+    STANDIN_UNUSED(get_RequestHeaders, ICoreWebView2HttpRequestHeaders**)
+    HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* value) override {
+        *value = cancel;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_Cancel(BOOL value) override {
+        cancel = value;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* value) override {
+        *value = 1;
+        return S_OK;
+    }
+};
+
+class NewWindowArgs final : public ComObject<ICoreWebView2NewWindowRequestedEventArgs> {
+public:
+    std::wstring uri;
+    BOOL handled = FALSE;
+    bool new_window_given = false;
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* value) override {
+        *value = coTaskCopy(uri);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_NewWindow(ICoreWebView2* value) override {
+        new_window_given = value != nullptr;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_NewWindow(ICoreWebView2** value) override {
+        *value = nullptr;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override {
+        handled = value;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Handled(BOOL* value) override {
+        *value = handled;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* value) override {
+        *value = TRUE;
+        return S_OK;
+    }
+    STANDIN_UNUSED(GetDeferral, IUnknown**)
+    STANDIN_UNUSED(get_WindowFeatures, IUnknown**)
+};
+
+// A request body that cannot be read: the shell must give up on the request.
+class UnreadableStream final : public IStream {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IStream) ||
+            IsEqualIID(iid, IID_ISequentialStream)) {
+            *out = static_cast<IStream*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&references_); }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = InterlockedDecrement(&references_);
+        if (left == 0) delete this;
+        return left;
+    }
+    HRESULT STDMETHODCALLTYPE Read(void*, ULONG, ULONG* read) override {
+        if (read) *read = 0;
+        return STG_E_READFAULT;
+    }
+    STANDIN_UNUSED(Write, const void*, ULONG, ULONG*)
+    STANDIN_UNUSED(Seek, LARGE_INTEGER, DWORD, ULARGE_INTEGER*)
+    STANDIN_UNUSED(SetSize, ULARGE_INTEGER)
+    STANDIN_UNUSED(CopyTo, IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*)
+    STANDIN_UNUSED(Commit, DWORD)
+    STANDIN_UNUSED(Revert)
+    STANDIN_UNUSED(LockRegion, ULARGE_INTEGER, ULARGE_INTEGER, DWORD)
+    STANDIN_UNUSED(UnlockRegion, ULARGE_INTEGER, ULARGE_INTEGER, DWORD)
+    STANDIN_UNUSED(Stat, STATSTG*, DWORD)
+    STANDIN_UNUSED(Clone, IStream**)
+
+private:
+    LONG references_ = 1;
+};
+
+// ---- plan steps ---------------------------------------------------------------------------
+
+std::string bodyFileFor(int index) {
+    if (plan.bodies_folder.empty()) return {};
+    return plan.bodies_folder + "/" + std::to_string(index) + ".bin";
+}
+
+void raiseRequest(const std::vector<std::string>& step) {
+    const int index = request_count++;
+    auto args = ComRef<ResourceRequestedArgs>::adopt(new ResourceRequestedArgs);
+    args->request->method = toWide(step.size() > 1 ? step[1] : "GET");
+    args->request->uri = toWide(step.size() > 2 ? step[2] : "");
+    std::size_t next = 3;
+    if (step.size() > 3 && step[3] == "unreadable") {
+        args->request->content = ComRef<IStream>::adopt(new UnreadableStream);
+        next = 4;
+    } else if (step.size() > 3 && !step[3].empty() && std::isdigit(static_cast<unsigned char>(step[3][0]))) {
+        const std::size_t size = std::stoul(step[3]);
+        std::vector<std::uint8_t> body(size);
+        for (std::size_t i = 0; i < size; ++i) body[i] = static_cast<std::uint8_t>(i * 7);
+        ComRef<IStream> stream;
+        CreateStreamOnHGlobal(nullptr, TRUE, stream.put());
+        ULONG written = 0;
+        stream->Write(body.data(), static_cast<ULONG>(body.size()), &written);
+        LARGE_INTEGER start{};
+        stream->Seek(start, STREAM_SEEK_SET, nullptr);
+        args->request->content = stream;
+        next = 4;
+    }
+    for (; next < step.size(); ++next) {
+        const std::size_t colon = step[next].find(':');
+        if (colon == std::string::npos) continue;
+        args->request->headers->headers.emplace_back(toWide(step[next].substr(0, colon)),
+                                                     toWide(step[next].substr(colon + 1)));
+    }
+
+    HRESULT result = E_UNEXPECTED;
+    if (resource_handler) result = resource_handler->Invoke(the_web_view.get(), args.get());
+
+    std::ostringstream out;
+    out << "{\"url\":" << jsonText(args->request->uri) << ",\"method\":" << jsonText(args->request->method)
+        << ",\"result\":" << static_cast<long>(result) << ",\"responsesSet\":" << args->responses_set;
+    if (args->response) {
+        auto* response = static_cast<Response*>(args->response.get());
+        // Read the body the way the web view does: from the stream's current position.
+        std::vector<std::uint8_t> body;
+        bool stream_given = false;
+        if (response->content) {
+            stream_given = true;
+            std::uint8_t piece[65536];
+            ULONG read = 0;
+            while (SUCCEEDED(response->content->Read(piece, sizeof piece, &read)) && read > 0) {
+                body.insert(body.end(), piece, piece + read);
+            }
+        }
+        const std::string body_file = bodyFileFor(index);
+        if (!body_file.empty()) {
+            if (FILE* file = std::fopen(body_file.c_str(), "wb")) {
+                if (!body.empty()) std::fwrite(body.data(), 1, body.size(), file);
+                std::fclose(file);
+            }
+        }
+        out << ",\"status\":" << response->status << ",\"reason\":" << jsonText(response->reason)
+            << ",\"headers\":" << jsonText(response->headers) << ",\"stream\":" << (stream_given ? "true" : "false")
+            << ",\"bodyLength\":" << body.size() << ",\"bodyFile\":" << jsonText(body_file);
+    }
+    out << "}";
+    record.requests.push_back(out.str());
+}
+
+bool raiseNavigation(const std::wstring& uri) {
+    auto args = ComRef<NavigationArgs>::adopt(new NavigationArgs);
+    args->uri = uri;
+    HRESULT result = E_UNEXPECTED;
+    if (navigation_handler) result = navigation_handler->Invoke(the_web_view.get(), args.get());
+    record.navigation_events.push_back("{\"url\":" + jsonText(uri) + ",\"result\":" +
+                                       std::to_string(static_cast<long>(result)) +
+                                       ",\"cancelled\":" + (args->cancel ? "true" : "false") + "}");
+    return !args->cancel;
+}
+
+void raiseNewWindow(const std::wstring& uri) {
+    auto args = ComRef<NewWindowArgs>::adopt(new NewWindowArgs);
+    args->uri = uri;
+    HRESULT result = E_UNEXPECTED;
+    if (new_window_handler) result = new_window_handler->Invoke(the_web_view.get(), args.get());
+    record.new_window_events.push_back(
+        "{\"url\":" + jsonText(uri) + ",\"result\":" + std::to_string(static_cast<long>(result)) +
+        ",\"handled\":" + (args->handled ? "true" : "false") +
+        ",\"newWindowGiven\":" + (args->new_window_given ? "true" : "false") + "}");
+}
+
+void resizeHost(int width, int height) {
+    if (!host_window) return;
+    RECT outer{0, 0, width, height};
+    AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongPtrW(host_window, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongPtrW(host_window, GWL_EXSTYLE)));
+    SetWindowPos(host_window, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void runStep(std::size_t index) {
+    if (index >= plan.steps.size()) return;
+    const std::vector<std::string>& step = plan.steps[index];
+    const std::string& verb = step[0];
+    if (verb == "request") {
+        raiseRequest(step);
+    } else if (verb == "navigate" && step.size() > 1) {
+        raiseNavigation(toWide(step[1]));
+    } else if (verb == "newwindow" && step.size() > 1) {
+        raiseNewWindow(toWide(step[1]));
+    } else if (verb == "resize" && step.size() > 2) {
+        resizeHost(std::stoi(step[1]), std::stoi(step[2]));
+    } else if (verb == "finish") {
+        writeReport();
+        if (step.size() > 1 && step[1] == "close") {
+            PostMessageW(host_window, WM_CLOSE, 0, 0);
+        } else {
+            PostQuitMessage(0);
+        }
+        return;
+    }
+    later([index] { runStep(index + 1); });
+}
+
+// ---- the web view objects -----------------------------------------------------------------
+
+class WebView final : public ComObject<ICoreWebView2> {
+public:
+    STANDIN_UNUSED(get_Settings, IUnknown**)
+    STANDIN_UNUSED(get_Source, LPWSTR*)
+    HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
+        record.navigations.push_back(jsonText(std::wstring_view(uri ? uri : L"")));
+        const std::wstring target = uri ? uri : L"";
+        later([target] {
+            raiseNavigation(target);
+            if (!plan_started) {
+                plan_started = true;
+                later([] { runStep(0); });
+            }
+        });
+        return S_OK;
+    }
+    STANDIN_UNUSED(NavigateToString, LPCWSTR)
+    HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
+                                                     EventRegistrationToken* token) override {
+        navigation_handler = ComRef<ICoreWebView2NavigationStartingEventHandler>::share(handler);
+        if (token) token->value = 1;
+        return S_OK;
+    }
+    STANDIN_UNUSED(remove_NavigationStarting, EventRegistrationToken)
+    STANDIN_UNUSED(add_ContentLoading, IUnknown*, EventRegistrationToken*)
+    STANDIN_UNUSED(remove_ContentLoading, EventRegistrationToken)
+    STANDIN_UNUSED(add_SourceChanged, IUnknown*, EventRegistrationToken*)
+    STANDIN_UNUSED(remove_SourceChanged, EventRegistrationToken)
+    STANDIN_UNUSED(add_HistoryChanged, IUnknown*, EventRegistrationToken*)
+    STANDIN_UNUSED(remove_HistoryChanged, EventRegistrationToken)
+    STANDIN_UNUSED(add_NavigationCompleted, IUnknown*, EventRegistrationToken*)
+    STANDIN_UNUSED(remove_NavigationCompleted, EventRegistrationToken)
+    STANDIN_UNUSED(add_FrameNavigationStarting, ICoreWebView2NavigationStartingEventHandler*, EventRegistrationToken*)
+    STANDIN_UNUSED(remove_FrameNavigationStarting, EventRegistrationToken)
+    STANDIN_UNUSED(add_FrameNavigationCompleted, IUnknown*, EventRegistrationToken*)
+    STANDIN_UNUSED(remove_FrameNavigationCompleted, EventRegistrationToken)
+    STANDIN_UNUSED(add_ScriptDialogOpening, IUnknown*, EventRegistrationToken*)
+    STANDIN_UNUSED(remove_ScriptDialogOpening, EventRegistrationToken)
+    STANDIN_UNUSED(add_PermissionRequested, IUnknown*, EventRegistrationToken*)
+    STANDIN_UNUSED(remove_PermissionRequested, EventRegistrationToken)
+    STANDIN_UNUSED(add_ProcessFailed, IUnknown*, EventRegistrationToken*)
+    STANDIN_UNUSED(remove_ProcessFailed, EventRegistrationToken)
+    HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
+        LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override {
+        record.scripts.push_back(jsonText(std::wstring_view(script ? script : L"")));
+        if (handler) {
+            auto done = ComRef<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>::share(handler);
+            const std::wstring id = std::to_wstring(record.scripts.size());
+            later([done, id] { done->Invoke(S_OK, id.c_str()); });
+        }
+        return S_OK;
+    }
+    STANDIN_UNUSED(RemoveScriptToExecuteOnDocumentCreated, LPCWSTR)
+    STANDIN_UNUSED(ExecuteScript, LPCWSTR, IUnknown*)
+    STANDIN_UNUSED(CapturePreview, int, IStream*, IUnknown*)
+    STANDIN_UNUSED(Reload)
+    STANDIN_UNUSED(PostWebMessageAsJson, LPCWSTR)
+    STANDIN_UNUSED(PostWebMessageAsString, LPCWSTR)
+    STANDIN_UNUSED(add_WebMessageReceived, IUnknown*, EventRegistrationToken*)
+    STANDIN_UNUSED(remove_WebMessageReceived, EventRegistrationToken)
+    STANDIN_UNUSED(CallDevToolsProtocolMethod, LPCWSTR, LPCWSTR, IUnknown*)
+    STANDIN_UNUSED(get_BrowserProcessId, UINT32*)
+    STANDIN_UNUSED(get_CanGoBack, BOOL*)
+    STANDIN_UNUSED(get_CanGoForward, BOOL*)
+    STANDIN_UNUSED(GoBack)
+    STANDIN_UNUSED(GoForward)
+    STANDIN_UNUSED(GetDevToolsProtocolEventReceiver, LPCWSTR, IUnknown**)
+    STANDIN_UNUSED(Stop)
+    HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* handler,
+                                                     EventRegistrationToken* token) override {
+        new_window_handler = ComRef<ICoreWebView2NewWindowRequestedEventHandler>::share(handler);
+        if (token) token->value = 2;
+        return S_OK;
+    }
+    STANDIN_UNUSED(remove_NewWindowRequested, EventRegistrationToken)
+    STANDIN_UNUSED(add_DocumentTitleChanged, IUnknown*, EventRegistrationToken*)
+    STANDIN_UNUSED(remove_DocumentTitleChanged, EventRegistrationToken)
+    STANDIN_UNUSED(get_DocumentTitle, LPWSTR*)
+    STANDIN_UNUSED(AddHostObjectToScript, LPCWSTR, VARIANT*)
+    STANDIN_UNUSED(RemoveHostObjectFromScript, LPCWSTR)
+    STANDIN_UNUSED(OpenDevToolsWindow)
+    STANDIN_UNUSED(add_ContainsFullScreenElementChanged, IUnknown*, EventRegistrationToken*)
+    STANDIN_UNUSED(remove_ContainsFullScreenElementChanged, EventRegistrationToken)
+    STANDIN_UNUSED(get_ContainsFullScreenElement, BOOL*)
+    HRESULT STDMETHODCALLTYPE add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* handler,
+                                                       EventRegistrationToken* token) override {
+        resource_handler = ComRef<ICoreWebView2WebResourceRequestedEventHandler>::share(handler);
+        if (token) token->value = 3;
+        return S_OK;
+    }
+    STANDIN_UNUSED(remove_WebResourceRequested, EventRegistrationToken)
+    HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR uri,
+                                                            COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override {
+        record.filters.push_back("{\"uri\":" + jsonText(std::wstring_view(uri ? uri : L"")) +
+                                 ",\"context\":" + std::to_string(static_cast<int>(context)) + "}");
+        return S_OK;
+    }
+    STANDIN_UNUSED(RemoveWebResourceRequestedFilter, LPCWSTR, COREWEBVIEW2_WEB_RESOURCE_CONTEXT)
+    STANDIN_UNUSED(add_WindowCloseRequested, IUnknown*, EventRegistrationToken*)
+    STANDIN_UNUSED(remove_WindowCloseRequested, EventRegistrationToken)
+};
+
+std::string rectJson(const RECT& rect) {
+    return "[" + std::to_string(rect.left) + "," + std::to_string(rect.top) + "," + std::to_string(rect.right) +
+           "," + std::to_string(rect.bottom) + "]";
+}
+
+class Controller final : public ComObject<ICoreWebView2Controller> {
+public:
+    HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* value) override {
+        *value = record.controller_visible;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL value) override {
+        record.controller_visible = value != FALSE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Bounds(RECT* value) override {
+        *value = bounds_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_Bounds(RECT value) override {
+        bounds_ = value;
+        record.bounds.push_back(rectJson(value));
+        return S_OK;
+    }
+    STANDIN_UNUSED(get_ZoomFactor, double*)
+    STANDIN_UNUSED(put_ZoomFactor, double)
+    STANDIN_UNUSED(add_ZoomFactorChanged, IUnknown*, EventRegistrationToken*)
+    STANDIN_UNUSED(remove_ZoomFactorChanged, EventRegistrationToken)
+    STANDIN_UNUSED(SetBoundsAndZoomFactor, RECT, double)
+    STANDIN_UNUSED(MoveFocus, COREWEBVIEW2_MOVE_FOCUS_REASON)
+    STANDIN_UNUSED(add_MoveFocusRequested, IUnknown*, EventRegistrationToken*)
+    STANDIN_UNUSED(remove_MoveFocusRequested, EventRegistrationToken)
+    STANDIN_UNUSED(add_GotFocus, IUnknown*, EventRegistrationToken*)
+    STANDIN_UNUSED(remove_GotFocus, EventRegistrationToken)
+    STANDIN_UNUSED(add_LostFocus, IUnknown*, EventRegistrationToken*)
+    STANDIN_UNUSED(remove_LostFocus, EventRegistrationToken)
+    STANDIN_UNUSED(add_AcceleratorKeyPressed, IUnknown*, EventRegistrationToken*)
+    STANDIN_UNUSED(remove_AcceleratorKeyPressed, EventRegistrationToken)
+    HRESULT STDMETHODCALLTYPE get_ParentWindow(HWND* value) override {
+        *value = host_window;
+        return S_OK;
+    }
+    STANDIN_UNUSED(put_ParentWindow, HWND)
+    HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE Close() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** value) override {
+        *value = the_web_view.get();
+        (*value)->AddRef();
+        return S_OK;
+    }
+
+private:
+    RECT bounds_{};
+};
+
+class Environment final : public ComObject<ICoreWebView2Environment> {
+public:
+    HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
+        HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
+        host_window = parent;
+        record.window_at_controller = IsWindow(parent) ? describeWindow(parent) : "null";
+        auto done = ComRef<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::share(handler);
+        later([done] {
+            the_web_view = ComRef<ICoreWebView2>::adopt(new WebView);
+            auto controller = ComRef<ICoreWebView2Controller>::adopt(new Controller);
+            done->Invoke(S_OK, controller.get());
+        });
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason,
+                                                        LPCWSTR headers,
+                                                        ICoreWebView2WebResourceResponse** response) override {
+        auto* made = new Response;
+        made->content = ComRef<IStream>::share(content);
+        made->status = status;
+        made->reason = reason ? reason : L"";
+        made->headers = headers ? headers : L"";
+        *response = made;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_BrowserVersionString(LPWSTR* value) override {
+        *value = coTaskCopy(L"120.0.0.0 stand-in");
+        return S_OK;
+    }
+    STANDIN_UNUSED(add_NewBrowserVersionAvailable, IUnknown*, EventRegistrationToken*)
+    STANDIN_UNUSED(remove_NewBrowserVersionAvailable, EventRegistrationToken)
+};
+
+std::string optionText(ICoreWebView2EnvironmentOptions* options,
+                       HRESULT (STDMETHODCALLTYPE ICoreWebView2EnvironmentOptions::*getter)(LPWSTR*)) {
+    if (!options) return "null";
+    wchar_t* value = nullptr;
+    if (FAILED((options->*getter)(&value))) return "null";
+    return jsonText(takeCoTaskString(value));
+}
+
+bool loaded = false;
+void loadOnce() {
+    if (!loaded) {
+        loaded = true;
+        loadPlan();
+    }
+}
+
+} // namespace
+
+extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE GetAvailableCoreWebView2BrowserVersionString(
+    PCWSTR browser_folder, LPWSTR* version) {
+    loadOnce();
+    record.loader_calls.push_back("{\"call\":\"GetAvailableCoreWebView2BrowserVersionString\",\"browserFolder\":" +
+                                  (browser_folder ? jsonText(std::wstring_view(browser_folder)) : std::string("null")) +
+                                  "}");
+    if (!version) return E_POINTER;
+    if (plan.runtime_missing) {
+        *version = nullptr;
+        return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    }
+    *version = coTaskCopy(L"120.0.0.0 stand-in");
+    return S_OK;
+}
+
+extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(
+    PCWSTR browser_folder, PCWSTR user_data_folder, ICoreWebView2EnvironmentOptions* options,
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+    loadOnce();
+    record.loader_calls.push_back("{\"call\":\"CreateCoreWebView2EnvironmentWithOptions\"}");
+    BOOL single_sign_on = FALSE;
+    if (options) options->get_AllowSingleSignOnUsingOSPrimaryAccount(&single_sign_on);
+    record.environment =
+        "{\"browserFolder\":" +
+        (browser_folder ? jsonText(std::wstring_view(browser_folder)) : std::string("null")) +
+        ",\"userDataFolder\":" +
+        (user_data_folder ? jsonText(std::wstring_view(user_data_folder)) : std::string("null")) +
+        ",\"language\":" + optionText(options, &ICoreWebView2EnvironmentOptions::get_Language) +
+        ",\"additionalBrowserArguments\":" +
+        optionText(options, &ICoreWebView2EnvironmentOptions::get_AdditionalBrowserArguments) +
+        ",\"targetCompatibleBrowserVersion\":" +
+        optionText(options, &ICoreWebView2EnvironmentOptions::get_TargetCompatibleBrowserVersion) +
+        ",\"singleSignOn\":" + (single_sign_on ? "true" : "false") + "}";
+    if (!handler) return E_POINTER;
+    if (plan.runtime_missing) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    auto done = ComRef<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::share(handler);
+    later([done] {
+        the_environment = ComRef<ICoreWebView2Environment>::adopt(new Environment);
+        done->Invoke(S_OK, the_environment.get());
+    });
+    return S_OK;
+}

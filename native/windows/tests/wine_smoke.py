@@ -1,0 +1,316 @@
+#!/usr/bin/python3
+"""Runs the cross-built tidewisp.exe under Wine (null graphics driver, fresh prefix): without
+a WebView2 loader, with a loader that finds no runtime, and with the stand-in loader that
+drives the shell's real code through start-up, requests, navigations, a resize and the end.
+Usage: wine_smoke.py EXE STANDIN_DLL OUT_DIR ICO WORK_DIR"""
+import json
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+WINE = "/usr/lib/wine/wine64"
+WINESERVER = "/usr/lib/wine/wineserver"
+ORIGIN = "https://tidewisp.localhost"
+BROWSER_ARGUMENTS = "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection"
+FATAL_SENTENCE = "error occurred while running"
+TRICKY_KEY = 'k"e\\y</script>\u2028é'
+E_FAIL = -2147467259
+RUN_TIMEOUT = 60
+
+failures = []
+passed = 0
+
+
+def check(condition, what):
+    global passed
+    if condition:
+        passed += 1
+    else:
+        failures.append(what)
+        print(f"FAIL: {what}")
+
+
+def wine_env(prefix, extra=None):
+    env = {k: v for k, v in os.environ.items() if not k.startswith(("WINE", "WEBVIEW2_", "GEMINI", "GOOGLE_GEMINI"))}
+    env.pop("DISPLAY", None)
+    env.pop("WAYLAND_DISPLAY", None)
+    env.update({"WINEPREFIX": str(prefix), "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree=;mshtml=",
+                "WINEARCH": "win64", "LANG": "en_US.UTF-8", "LC_ALL": "en_US.UTF-8"})
+    env.update(extra or {})
+    return env
+
+
+def make_prefix(prefix):
+    shutil.rmtree(prefix, ignore_errors=True)
+    env = wine_env(prefix)
+    subprocess.run([WINE, "wineboot", "-i"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   check=True, timeout=300)
+    subprocess.run([WINE, "reg", "add", r"HKCU\Software\Wine\Drivers", "/v", "Graphics", "/d", "null", "/f"],
+                   env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True, timeout=120)
+    subprocess.run([WINESERVER, "-w"], env=env, check=True, timeout=120)
+    # One server for all the runs below, instead of a fresh one per run.
+    subprocess.run([WINESERVER, "-p"], env=env, check=True, timeout=60)
+
+
+def run_exe(prefix, exe, args=(), extra_env=None, cwd=None):
+    # stderr goes to a file: services that Wine starts on the way inherit the descriptors and
+    # outlive the exe, so a pipe would not reach its end when the exe does.
+    started = time.monotonic()
+    with tempfile.TemporaryFile() as stderr:
+        try:
+            result = subprocess.run([WINE, str(exe), *args], env=wine_env(prefix, extra_env), stdout=subprocess.DEVNULL,
+                                    stderr=stderr, timeout=RUN_TIMEOUT, cwd=cwd)
+            code = result.returncode
+        except subprocess.TimeoutExpired:
+            code = None
+        stderr.seek(0)
+        text = stderr.read().decode("utf-8", "replace")
+    if code is None:
+        text += f"(still running after {RUN_TIMEOUT} s)"
+    return code, text, time.monotonic() - started
+
+
+def windows_path(path):
+    return "Z:" + str(path).replace("/", "\\")
+
+
+def ico_first_image_alpha_pixels(ico):
+    data = Path(ico).read_bytes()
+    size, offset = struct.unpack_from("<II", data, 6 + 8)
+    image = data[offset:offset + size]
+    width = struct.unpack_from("<i", image, 4)[0]
+    pixels = image[40:40 + width * width * 4]
+    return sum(1 for i in range(3, len(pixels), 4) if pixels[i] != 0)
+
+
+def settings_seen_by(script, origin):
+    """What a page of `origin` finds in tidewispSettings after the start-up script ran."""
+    probe = f"""
+const vm = require('vm');
+const window = {{ location: {{ origin: {json.dumps(origin)} }} }};
+const context = vm.createContext({{ window, Object }});
+vm.runInContext({json.dumps(script)}, context);
+const s = window.tidewispSettings;
+let writable = false;
+if (s !== undefined) {{ try {{ s.apiKey = 'changed'; }} catch (e) {{}} writable = s.apiKey === 'changed'; }}
+let replaced = false;
+try {{ window.tidewispSettings = {{}}; }} catch (e) {{}}
+replaced = s !== undefined && window.tidewispSettings !== s;
+process.stdout.write(JSON.stringify({{ settings: s === undefined ? null : s,
+  frozen: s !== undefined && Object.isFrozen(s), writable, replaced }}));
+"""
+    result = subprocess.run(["node", "-e", probe], capture_output=True, text=True, timeout=60)
+    if result.returncode != 0:
+        print(result.stderr)
+        return None
+    return json.loads(result.stdout)
+
+
+def request_plan(report, bodies, finish, font):
+    return "\n".join([
+        f"report {report}",
+        f"bodies {bodies}",
+        f"request GET {ORIGIN}/ Accept:text/html",
+        f"request GET {ORIGIN}/about",
+        f"request GET {ORIGIN}{font}",
+        f"request GET {ORIGIN}/brooksong.mp3 Range:bytes=0-1023",
+        f"request GET {ORIGIN}/no/such/file.png",
+        f"request GET {ORIGIN}/about.txt?v=1q2w3",
+        f"request POST {ORIGIN}/ 3000 Content-Type:application/octet-stream",
+        f"request GET {ORIGIN}/ unreadable",
+        "request GET https://generativelanguage.example/v1beta/models",
+        f"navigate {ORIGIN}/about",
+        "navigate https://example.com/",
+        f"navigate {ORIGIN}.evil.example/",
+        "navigate file:///C:/dropped.html",
+        f"newwindow {ORIGIN}/about",
+        "newwindow https://example.com/",
+        "resize 1000 700",
+        f"finish {finish}",
+    ]) + "\n"
+
+
+def expected_requests(out, font):
+    def page(path, content_type):
+        return {"status": 200, "reason": "OK", "content_type": content_type, "body": (out / path).read_bytes()}
+    home = page("index.html", "text/html")
+    return [
+        home,
+        page("about.html", "text/html"),
+        page(font.lstrip("/"), "application/font-woff"),
+        page("brooksong.mp3", "audio/mpeg"),
+        home,
+        page("about.txt", "text/plain"),
+        home,
+        {"result": E_FAIL},
+        {"untouched": True},
+    ]
+
+
+def check_requests(report, out, font, label):
+    seen = report["requests"]
+    expected = expected_requests(out, font)
+    check(len(seen) == len(expected), f"{label}: {len(expected)} requests raised")
+    for index, (got, want) in enumerate(zip(seen, expected)):
+        name = f"{label}: request {index} {got['method']} {got['url']}"
+        if "result" in want:
+            check(got["result"] == want["result"] and got["responsesSet"] == 0, f"{name}: E_FAIL and no answer")
+            continue
+        if "untouched" in want:
+            check(got["result"] == 0 and got["responsesSet"] == 0, f"{name}: left to the web view")
+            continue
+        check(got["result"] == 0 and got["responsesSet"] == 1, f"{name}: answered once")
+        check(got.get("status") == want["status"] and got.get("reason") == want["reason"], f"{name}: 200 OK")
+        headers = f"content-type: {want['content_type']}\naccess-control-allow-origin: {ORIGIN}\n"
+        check(got.get("headers") == headers, f"{name}: header text {got.get('headers')!r}")
+        body = Path(got["bodyFile"]).read_bytes() if got.get("bodyFile") else b""
+        check(got.get("stream") is True and body == want["body"],
+              f"{name}: body of {len(want['body'])} bytes (got {got.get('bodyLength')})")
+
+
+def check_report(report, ico, label):
+    check([c["call"] for c in report["loaderCalls"]] ==
+          ["GetAvailableCoreWebView2BrowserVersionString", "CreateCoreWebView2EnvironmentWithOptions"],
+          f"{label}: runtime checked, then the environment created")
+    environment = report["environment"] or {}
+    check(environment.get("browserFolder") is None, f"{label}: no browser folder (the loader finds the runtime)")
+    folder = environment.get("userDataFolder") or ""
+    check(folder.lower().endswith("\\appdata\\local\\com.brookfold.tidewisp") and folder[1:3] == ":\\",
+          f"{label}: user-data folder under LocalAppData ({folder})")
+    check(environment.get("language") == "en-US", f"{label}: language en-US ({environment.get('language')})")
+    check(environment.get("additionalBrowserArguments") == BROWSER_ARGUMENTS, f"{label}: browser arguments")
+    check(report["filters"] == [{"uri": "https://tidewisp.*", "context": 0}], f"{label}: one filter for all contexts")
+    check(report["navigations"] == [f"{ORIGIN}/"], f"{label}: navigates to the bare origin")
+
+    window = report["windowAtController"] or {}
+    check(window.get("title") == "Tidewisp", f"{label}: window title")
+    check((window.get("clientWidth"), window.get("clientHeight")) == (800, 600), f"{label}: 800 x 600 client area")
+    check(window.get("visible") and window.get("sizingBorder") and window.get("maximizeBox") and
+          window.get("minimizeBox") and window.get("caption"), f"{label}: visible, framed, resizable window")
+    check(not window.get("topmost") and not window.get("toolWindow"), f"{label}: ordinary z-order, taskbar button")
+    icon = window.get("smallIcon") or {}
+    check((icon.get("width"), icon.get("height")) == (16, 16) and
+          icon.get("pixelsWithAlpha") == ico_first_image_alpha_pixels(ico),
+          f"{label}: small icon is the 16 x 16 default window icon ({icon})")
+    check(window.get("classIcon") and window.get("sameThread"), f"{label}: application icon, window on the main thread")
+
+    bounds = report["bounds"]
+    check(bool(bounds) and bounds[0] == [0, 0, 800, 600], f"{label}: controller fills the client area")
+    check(bool(bounds) and bounds[-1] == [0, 0, 1000, 700], f"{label}: WM_SIZE resizes the controller ({bounds[-1:]})")
+
+    navigations = [(n["url"], n["cancelled"]) for n in report["navigationEvents"]]
+    check(navigations == [(f"{ORIGIN}/", False), (f"{ORIGIN}/about", False), ("https://example.com/", True),
+                          (f"{ORIGIN}.evil.example/", True), ("file:///C:/dropped.html", True)],
+          f"{label}: only navigations on the origin proceed ({navigations})")
+    check(all(w["handled"] and not w["newWindowGiven"] for w in report["newWindowEvents"]) and
+          len(report["newWindowEvents"]) == 2, f"{label}: new windows refused")
+
+
+def check_fallback_lines(stderr, label):
+    lines = stderr.splitlines()
+    expected = ["Asset `about` not found; fallback to about.html",
+                "Asset `no/such/file.png` not found; fallback to no/such/file.png.html"]
+    check(lines == expected, f"{label}: only the fallback lines on stderr ({lines})")
+
+
+def main():
+    exe, standin, out, ico, work = (Path(a).resolve() for a in sys.argv[1:6])
+    font = "/" + str(sorted((out / "_quarn/static/media").glob("*.woff2"))[0].relative_to(out))
+    timings = {}
+    shutil.rmtree(work, ignore_errors=True)
+    work.mkdir(parents=True)
+    prefix = work / "prefix"
+    started = time.monotonic()
+    make_prefix(prefix)
+    timings["prefix"] = time.monotonic() - started
+
+    try:
+        # No loader beside the exe or on the path: one fatal line, 101. A loader planted in the
+        # current folder is not taken (it would report a missing runtime instead).
+        bare = work / "bare"
+        bare.mkdir()
+        shutil.copy(exe, bare / "tidewisp.exe")
+        planted = work / "planted"
+        planted.mkdir()
+        shutil.copy(standin, planted / "WebView2Loader.dll")
+        (planted / "runtime-none.plan").write_text("runtime none\n")
+        code, stderr, timings["no loader"] = run_exe(
+            prefix, bare / "tidewisp.exe", cwd=planted,
+            extra_env={"TIDEWISP_WEBVIEW2_STANDIN_PLAN": windows_path(planted / "runtime-none.plan")})
+        lines = stderr.splitlines()
+        check(code == 101, f"no loader: exit 101 (got {code})")
+        check(len(lines) == 1 and FATAL_SENTENCE in lines[0] and "WebView2Loader.dll" in lines[0],
+              f"no loader: one fatal line naming the loader ({lines})")
+
+        # A loader that finds no runtime.
+        app = work / "app"
+        app.mkdir()
+        shutil.copy(exe, app / "tidewisp.exe")
+        shutil.copy(standin, app / "WebView2Loader.dll")
+        plan = work / "no-runtime.plan"
+        plan.write_text("runtime none\n")
+        code, stderr, timings["no runtime"] = run_exe(
+            prefix, app / "tidewisp.exe", extra_env={"TIDEWISP_WEBVIEW2_STANDIN_PLAN": windows_path(plan)})
+        lines = stderr.splitlines()
+        check(code == 101, f"no runtime: exit 101 (got {code})")
+        check(len(lines) == 1 and FATAL_SENTENCE in lines[0] and "runtime" in lines[0],
+              f"no runtime: one fatal line naming the runtime ({lines})")
+
+        # The full run, ended by a quit message; then with arguments, ended by closing the window.
+        reports = {}
+        runs = [("quit", [], {"GEMINI_API_KEY": TRICKY_KEY, "GOOGLE_GEMINI_BASE_URL": "http://127.0.0.1:8089"}),
+                ("close", ["--help", "/S", "https://example.com/", "extra arg"], {})]
+        for finish, args, env in runs:
+            label = f"run ended by {finish}" + (" with arguments" if args else "")
+            bodies = work / f"bodies-{finish}"
+            bodies.mkdir()
+            report_file = work / f"report-{finish}.json"
+            plan = work / f"{finish}.plan"
+            plan.write_text(request_plan(report_file, bodies, finish, font))
+            env = {**env, "TIDEWISP_WEBVIEW2_STANDIN_PLAN": windows_path(plan)}
+            code, stderr, timings[label] = run_exe(prefix, app / "tidewisp.exe", args, env)
+            check(code == 0, f"{label}: exit 0 (got {code}; stderr {stderr!r})")
+            if not report_file.exists():
+                check(False, f"{label}: the stand-in wrote its report")
+                continue
+            report = json.loads(report_file.read_text())
+            reports[finish] = report
+            check_report(report, ico, label)
+            check_requests(report, out, font, label)
+            check_fallback_lines(stderr, label)
+
+        if "quit" in reports:
+            scripts = reports["quit"]["scripts"]
+            check(len(scripts) == 1, "one start-up script")
+            seen = settings_seen_by(scripts[0], ORIGIN) if scripts else None
+            check(seen is not None and seen["settings"] == {"apiKey": TRICKY_KEY, "apiBaseUrl": "http://127.0.0.1:8089"}
+                  and seen["frozen"] and not seen["writable"] and not seen["replaced"],
+                  f"settings: frozen global with the key and base URL ({seen})")
+            foreign = settings_seen_by(scripts[0], "https://example.com") if scripts else None
+            check(foreign is not None and foreign["settings"] is None, "settings: absent on other origins")
+        if "close" in reports:
+            scripts = reports["close"]["scripts"]
+            seen = settings_seen_by(scripts[0], ORIGIN) if scripts else None
+            check(seen is not None and seen["settings"] == {"apiKey": ""},
+                  f"settings without the variables: empty key, no base URL ({seen})")
+        if len(reports) == 2:
+            def comparable(report):
+                kept = {k: v for k, v in report.items() if k not in ("scripts", "requests")}
+                kept["requests"] = [{k: v for k, v in r.items() if k != "bodyFile"} for r in report["requests"]]
+                return kept
+            check(comparable(reports["quit"]) == comparable(reports["close"]), "arguments change nothing")
+    finally:
+        subprocess.run([WINESERVER, "-k"], env=wine_env(prefix), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    print("timings: " + ", ".join(f"{k} {v:.1f} s" for k, v in timings.items()))
+    print(f"wine smoke: {passed} passed, {len(failures)} failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,30 @@
+// Finds WebView2Loader.dll at run time (beside the exe, then on the system's search path,
+// never in the current folder) and checks that a WebView2 runtime is installed.
+#pragma once
+
+#include "expected.h"
+#include "webview2_api.h"
+
+#include <string>
+
+namespace tidewisp::windows {
+
+struct WebView2Loader {
+    HMODULE module = nullptr;
+    webview2::CreateEnvironmentWithOptionsFn create_environment_with_options = nullptr;
+    webview2::GetAvailableBrowserVersionStringFn available_browser_version = nullptr; // may lack
+};
+
+// The diagnostic says which: no loader DLL, a DLL without the entry point, or no runtime.
+Expected<WebView2Loader, std::string> loadWebView2Loader();
+
+// The folder of the running exe, without a trailing separator.
+std::wstring exeFolder();
+
+// "0x80070002" for diagnostics.
+std::string hresultText(HRESULT result);
+
+// The sentence for a failed environment creation; names the missing runtime when that is why.
+std::string environmentFailureText(HRESULT result);
+
+} // namespace tidewisp::windows
