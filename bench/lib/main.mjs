@@ -11,7 +11,7 @@ import { runMicroBenchmarks } from "./micro.mjs";
 import { launch, sleep, stop, stopAllNow } from "./processes.mjs";
 import { measureSize } from "./size.mjs";
 import { cell, fixed, ratio, summarize } from "./stats.mjs";
-import { READ_AT_MS, measureRun } from "./startup.mjs";
+import { measureRun } from "./startup.mjs";
 
 const root = path.resolve(process.argv[2] ?? ".");
 const runs = Math.max(1, Number(process.env.BENCH_RUNS ?? 5) || 5);
@@ -66,15 +66,19 @@ async function main() {
   const results = Object.fromEntries(all.map((c) => [c.key, { warm: [], cold: [] }]));
   let chat;
   try {
-    // Warm: one unmeasured run fills each profile, then `runs` measured runs reuse it.
+    // Warm: one unmeasured run fills each profile, then `runs` measured runs reuse it. The
+    // first run's start-up also tells when the page can be read without overlapping the load.
+    const readAt = {};
     for (const c of all) {
       log(`warm-up run: ${c.name}`);
-      const warmUp = await measureRun(c, `${tempRoot}/${c.key}-warm`, { sampleMemory: false });
+      const warmUp = await measureRun(c, `${tempRoot}/${c.key}-warm`, { sampleMemory: false, readAtMs: 4000 });
       if (!warmUp.ok) log(`  ${warmUp.error}`);
+      const guess = warmUp.ok ? warmUp.startupMs : 5000;
+      readAt[c.key] = { warm: clamp(1.5 * guess, 2000, 10000), cold: clamp(2 * guess, 3000, 12000) };
     }
     for (let i = 0; i < runs; i++) {
       for (const c of all) {
-        const r = await measureRun(c, `${tempRoot}/${c.key}-warm`, { sampleMemory: true });
+        const r = await measureRun(c, `${tempRoot}/${c.key}-warm`, { sampleMemory: true, readAtMs: readAt[c.key].warm });
         results[c.key].warm.push(r);
         log(`warm ${i + 1}/${runs} ${c.key}: ${r.ok ? `${r.startupMs.toFixed(0)} ms, PSS ${(r.memory.pssKiB / 1024).toFixed(0)} MiB, music ${r.musicPlaying}` : r.error}`);
       }
@@ -83,7 +87,7 @@ async function main() {
     for (let i = 0; i < runs; i++) {
       for (const c of all) {
         const profile = `${tempRoot}/${c.key}-cold-${i}`;
-        const r = await measureRun(c, profile, { sampleMemory: false });
+        const r = await measureRun(c, profile, { sampleMemory: false, readAtMs: readAt[c.key].cold });
         rmSync(profile, { recursive: true, force: true });
         results[c.key].cold.push(r);
         log(`cold ${i + 1}/${runs} ${c.key}: ${r.ok ? `${r.startupMs.toFixed(0)} ms` : r.error}`);
@@ -98,7 +102,7 @@ async function main() {
   log("size");
   const size = measureSize({ appBinary, bundleDir, tempDir: tempRoot });
   log("core micro-benchmarks");
-  const micro = runMicroBenchmarks(microBinary);
+  const micro = runMicroBenchmarks(microBinary, { tempDir: tempRoot });
   if (!micro.ok) log(`  ${micro.error}`);
 
   const environment = {
@@ -120,6 +124,7 @@ async function main() {
 }
 
 const MiB = 1024 * 1024;
+const clamp = (value, low, high) => Math.round(Math.min(high, Math.max(low, value)));
 
 function topProcesses(runs) {
   const names = [...new Set(runs.flatMap((r) => Object.keys(r.memory.byName)))];
@@ -153,7 +158,7 @@ function report({ all, results, chat, size, micro, environment }) {
       ratio(startup("app", "warm"), startup(c.key, "warm")), ratio(startup("app", "cold"), startup(c.key, "cold")),
       cell(navigation), `${failed} / ${late}`);
   }
-  lines.push("", `Start: wall time right before the spawn. End: the page's performance.timeOrigin + loadEventEnd, read after the fact (WebDriver for the app, WebKit's inspector for MiniBrowser, DevTools for Chromium, attached ${READ_AT_MS / 1000} s after the spawn; "loaded late" counts runs whose load came after that). Navigation start: the page's timeOrigin. Cold: fresh XDG data, cache and config folders (and Chromium profile) every run, so WebKit also rebuilds GStreamer's plugin registry; the OS file cache stays warm.`, "");
+  lines.push("", `Start: wall time right before the spawn. End: the page's performance.timeOrigin + loadEventEnd, read after the fact (WebDriver for the app, WebKit's inspector for MiniBrowser, DevTools for Chromium, attached 1.5x (warm) or 2x (cold) the unmeasured first run's start-up after the spawn; "loaded late" counts runs whose load came after that). Navigation start: the page's timeOrigin. Cold: fresh XDG data, cache and config folders (and Chromium profile) every run, so WebKit also rebuilds GStreamer's plugin registry; the OS file cache stays warm.`, "");
 
   lines.push("## Memory after load, music playing (warm runs, whole process tree, MiB)", "");
   row("Contender", "RSS", "PSS", "App ÷ this (PSS)", "App ÷ this (RSS)", "Processes", "Music playing", "Music starts after load (ms)");
@@ -197,13 +202,16 @@ function report({ all, results, chat, size, micro, environment }) {
 
   lines.push("## Core micro-benchmarks (tidewisp-core-bench)", "");
   if (micro.ok) {
-    row("Benchmark", "Real time per iteration", "Unit", "Throughput", "÷ fastest");
-    row("---", "---", "---", "---", "---");
-    const fastest = Math.min(...micro.rows.map((r) => r.realTime?.median ?? Infinity));
+    row("Benchmark", "Real time per iteration", "Unit", "Throughput");
+    row("---", "---", "---", "---");
     for (const r of micro.rows) {
-      const throughput = r.bytesPerSecond ? `${fixed(r.bytesPerSecond.median / MiB, 1)} MiB/s` : r.itemsPerSecond ? `${fixed(r.itemsPerSecond.median / 1e6, 2)} M items/s` : "";
-      row(r.name, cell(r.realTime, 1), r.unit, throughput, r.realTime ? `${fixed(r.realTime.median / fastest, 1)}x` : "n/a");
+      const throughput = r.bytesPerSecond ? `${fixed(r.bytesPerSecond.median / MiB, 0)} MiB/s` : r.itemsPerSecond ? `${fixed(r.itemsPerSecond.median / 1e6, 2)} M items/s` : "";
+      row(r.name, cell(r.realTime, r.unit === "ns" ? 1 : 0), r.unit, throughput);
     }
+    lines.push("");
+    row("Ratio against its baseline (same run, medians)", "Real time", "CPU time", "Goal", "Met (real)");
+    row("---", "---", "---", "---", "---");
+    for (const q of micro.ratios) row(q.name, `${q.real.toFixed(2)}x`, `${q.cpu.toFixed(2)}x`, `≤ ${q.goal}x`, q.real <= q.goal ? "yes" : "no");
   } else {
     lines.push(`Not run: ${micro.error}`);
   }

@@ -1,23 +1,27 @@
-// The core's Google Benchmark binary, run once with repetitions; each benchmark's repetitions
-// give the median, minimum and maximum.
+// The core's Google Benchmark binary, run once with repetitions: each benchmark's repetitions
+// give the median, minimum and maximum (from its JSON output file), and the binary's own
+// same-run ratios against their baselines come from its console lines
+// "ratio <name> real <r> cpu <c> goal <= <g>".
 import { execFileSync } from "node:child_process";
-import { existsSync } from "node:fs";
+import { existsSync, readFileSync, rmSync } from "node:fs";
 import { summarize } from "./stats.mjs";
 
-export function runMicroBenchmarks(binary, { repetitions = 5, minTime = "0.05" } = {}) {
-  if (!existsSync(binary)) return { ok: false, error: `${binary} is not built (the core's micro-benchmarks are not in this tree yet)` };
-  let output;
+export function runMicroBenchmarks(binary, { tempDir, repetitions = 5, minTime = "0.05" } = {}) {
+  if (!existsSync(binary)) return { ok: false, error: `${binary} is not built` };
+  const jsonFile = `${tempDir}/core-bench.json`;
+  let console;
   try {
-    output = execFileSync(binary, [
-      "--benchmark_format=json",
+    console = execFileSync(binary, [
+      `--benchmark_out=${jsonFile}`,
+      "--benchmark_out_format=json",
       `--benchmark_repetitions=${repetitions}`,
       `--benchmark_min_time=${minTime}`,
-      "--benchmark_report_aggregates_only=false",
     ], { encoding: "utf8", maxBuffer: 64 * 1024 * 1024, stdio: ["ignore", "pipe", "pipe"], timeout: 180000 });
   } catch (error) {
     return { ok: false, error: `${binary} failed: ${String(error.stderr || error.message).slice(0, 400)}` };
   }
-  const report = JSON.parse(output);
+  const report = JSON.parse(readFileSync(jsonFile, "utf8"));
+  rmSync(jsonFile, { force: true });
   const groups = new Map();
   for (const entry of report.benchmarks ?? []) {
     if (entry.run_type !== "iteration" || entry.error_occurred) continue;
@@ -32,5 +36,11 @@ export function runMicroBenchmarks(binary, { repetitions = 5, minTime = "0.05" }
     bytesPerSecond: summarize(entries.map((e) => e.bytes_per_second)),
     itemsPerSecond: summarize(entries.map((e) => e.items_per_second)),
   }));
-  return { ok: true, context: report.context, rows };
+  const ratios = [...console.matchAll(/^ratio (\S+) real ([\d.]+) cpu ([\d.]+) goal <= ([\d.]+)$/gm)].map((m) => ({
+    name: m[1],
+    real: Number(m[2]),
+    cpu: Number(m[3]),
+    goal: Number(m[4]),
+  }));
+  return { ok: true, context: report.context, rows, ratios };
 }

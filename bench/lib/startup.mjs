@@ -3,25 +3,25 @@
 // Method, the same for all three contenders: the wall time right before the program is spawned
 // is the start; the page's own performance.timeOrigin + loadEventEnd (navigation timing, on the
 // same wall clock) is the end. The page is read through a debugging channel attached only once
-// the load has most likely happened (READ_AT_MS after the spawn), so nothing drives the start-up;
-// runs where the load came later than that are counted in the report.
+// the load has most likely happened (`readAtMs` after the spawn: a multiple of the contender's
+// unmeasured first run), so nothing drives the start-up; runs where the load came later than that
+// are counted in the report.
 //
 // Memory: once the music plays (its currentTime advances) and one more second has passed, RSS
 // and PSS from /proc/PID/smaps_rollup summed over the whole process tree.
 import { PAGE_STATE } from "./page-readers.mjs";
 import { memoryOf, processTree, sleep, stop, wallNow } from "./processes.mjs";
 
-export const READ_AT_MS = 5000;
 const LOAD_TIMEOUT_MS = 45000;
 const MUSIC_TIMEOUT_MS = 15000;
 
 const playing = (state) => state.audioPaused === false && state.audioTime > 0;
 
-export async function measureRun(contender, profile, { sampleMemory }) {
+export async function measureRun(contender, profile, { sampleMemory, readAtMs }) {
   const { handle, attach, marker } = await contender.start(profile);
   let reader = null;
   try {
-    const attachAt = handle.startedAt + READ_AT_MS;
+    const attachAt = handle.startedAt + readAtMs;
     while (wallNow() < attachAt) {
       if (handle.exited) throw new Error(`${contender.key} ended early: ${handle.log().slice(-500)}`);
       await sleep(Math.min(100, attachAt - wallNow()));
@@ -49,6 +49,7 @@ export async function measureRun(contender, profile, { sampleMemory }) {
     }
     return {
       ok: true,
+      readAtMs,
       href: state.href,
       startupMs: loadEventEnd - handle.startedAt,
       navigationStartMs: state.timeOrigin - handle.startedAt,
