@@ -61,6 +61,27 @@ button.click();
 setTimeout(() => finish({ timedOut: true }), 10000);
 `;
 
+// Frames with nothing changed, for comparison: how long the engine's own rendering step takes
+// on this page (the animation keeps painting) between requestAnimationFrame and the message.
+const IDLE_FRAMES = `
+const count = arguments[0];
+const done = arguments[arguments.length - 1];
+const samples = [];
+function next() {
+  requestAnimationFrame(() => {
+    const frameAt = performance.now();
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      samples.push(performance.now() - frameAt);
+      if (samples.length < count) setTimeout(next, 40);
+      else done(JSON.stringify(samples));
+    };
+    channel.port2.postMessage(0);
+  });
+}
+next();
+`;
+
 export async function measureChat(appContender, profile, { rounds, warmup }) {
   const mock = await startMockService();
   const { handle, attach } = await appContender.start(profile, {
@@ -93,7 +114,8 @@ export async function measureChat(appContender, profile, { rounds, warmup }) {
       }
       await sleep(150);
     }
-    return { ok: true, samples, mockRequests: mock.requests() };
+    const idleFrames = JSON.parse(await reader.executeAsync(IDLE_FRAMES, [Math.max(10, rounds)]));
+    return { ok: true, samples, idleFrames, mockRequests: mock.requests() };
   } catch (error) {
     return { ok: false, error: String(error?.message ?? error), mockRequests: mock.requests() };
   } finally {

@@ -194,6 +194,7 @@ function report({ all, results, chat, size, micro, environment }) {
     row("---", "---", "---", "---", "---");
     row("\"Go!\" activated → user bubble", cell(chatStat("userToDomMs"), 1), cell(chatStat("userToFrameMs"), 1), cell(chatStat("userToRenderedMs"), 1), fixed(chatStat("userToRenderedMs").median / 16.7, 2));
     row("Reply arrived → persona bubble", cell(chatStat("replyToDomMs"), 1), cell(chatStat("replyToFrameMs"), 1), cell(chatStat("replyToRenderedMs"), 1), fixed(chatStat("replyToRenderedMs").median / 16.7, 2));
+    row("For comparison: a frame with no change, rAF → rendered", "", "", cell(summarize(chat.idleFrames), 1), "");
     lines.push("", `${chat.samples.length} prompts after 2 unmeasured ones; the mock saw ${chat.mockRequests} requests. Activation: the button's click(); reply arrival: the page's fetch resolving (wrapped); bubble in the DOM: a MutationObserver on the list; frame: the next requestAnimationFrame; rendered: a message posted from that callback, which runs after the frame's style, layout and paint. WebKit rounds performance.now() to 1 ms.`);
   } else {
     lines.push(`Not measured: ${chat?.error ?? "no result"}`);

@@ -16,6 +16,7 @@ export function runMicroBenchmarks(binary, { tempDir, repetitions = 5, minTime =
       "--benchmark_out_format=json",
       `--benchmark_repetitions=${repetitions}`,
       `--benchmark_min_time=${minTime}`,
+      "--benchmark_color=false",
     ], { encoding: "utf8", maxBuffer: 64 * 1024 * 1024, stdio: ["ignore", "pipe", "pipe"], timeout: 180000 });
   } catch (error) {
     return { ok: false, error: `${binary} failed: ${String(error.stderr || error.message).slice(0, 400)}` };
@@ -36,7 +37,8 @@ export function runMicroBenchmarks(binary, { tempDir, repetitions = 5, minTime =
     bytesPerSecond: summarize(entries.map((e) => e.bytes_per_second)),
     itemsPerSecond: summarize(entries.map((e) => e.items_per_second)),
   }));
-  const ratios = [...console.matchAll(/^ratio (\S+) real ([\d.]+) cpu ([\d.]+) goal <= ([\d.]+)$/gm)].map((m) => ({
+  const plain = console.replace(/\x1b\[[0-9;]*m/g, "");
+  const ratios = [...plain.matchAll(/^ratio (\S+) real ([\d.]+) cpu ([\d.]+) goal <= ([\d.]+)$/gm)].map((m) => ({
     name: m[1],
     real: Number(m[2]),
     cpu: Number(m[3]),
