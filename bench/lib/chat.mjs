@@ -106,6 +106,10 @@ export async function measureChat(appContender, profile, { rounds, warmup }) {
         samples.push({
           userToDomMs: result.marks.user.addedAt - result.activatedAt,
           replyToDomMs: result.marks.persona.addedAt - result.replyAt,
+          userFrameWaitMs: result.marks.user.frameAt - result.marks.user.addedAt,
+          replyFrameWaitMs: result.marks.persona.frameAt - result.marks.persona.addedAt,
+          userRenderingMs: result.marks.user.renderedAt - result.marks.user.frameAt,
+          replyRenderingMs: result.marks.persona.renderedAt - result.marks.persona.frameAt,
           userToFrameMs: result.marks.user.frameAt - result.activatedAt,
           userToRenderedMs: result.marks.user.renderedAt - result.activatedAt,
           replyToFrameMs: result.marks.persona.frameAt - result.replyAt,

@@ -190,11 +190,13 @@ function report({ all, results, chat, size, micro, environment }) {
   lines.push("## Chat latency in the app, mock service answering at once (ms)", "");
   const chatStat = (field) => (chat?.ok ? summarize(chat.samples.map((s) => s[field])) : null);
   if (chat?.ok) {
-    row("Step", "Our code (to bubble in the DOM)", "To the next frame (rAF)", "To that frame rendered", "Frames (16.7 ms) at the median");
-    row("---", "---", "---", "---", "---");
-    row("\"Go!\" activated → user bubble", cell(chatStat("userToDomMs"), 1), cell(chatStat("userToFrameMs"), 1), cell(chatStat("userToRenderedMs"), 1), fixed(chatStat("userToRenderedMs").median / 16.7, 2));
-    row("Reply arrived → persona bubble", cell(chatStat("replyToDomMs"), 1), cell(chatStat("replyToFrameMs"), 1), cell(chatStat("replyToRenderedMs"), 1), fixed(chatStat("replyToRenderedMs").median / 16.7, 2));
-    row("For comparison: a frame with no change, rAF → rendered", "", "", cell(summarize(chat.idleFrames), 1), "");
+    row("Step", "Our code (→ bubble in the DOM)", "Wait for the next frame", "That frame's rendering", "Total to the next frame (rAF)", "Total to that frame rendered", "Frames (16.7 ms), median");
+    row("---", "---", "---", "---", "---", "---", "---");
+    row("\"Go!\" activated → user bubble", cell(chatStat("userToDomMs"), 1), cell(chatStat("userFrameWaitMs"), 1), cell(chatStat("userRenderingMs"), 1),
+      cell(chatStat("userToFrameMs"), 1), cell(chatStat("userToRenderedMs"), 1), fixed(chatStat("userToRenderedMs").median / 16.7, 2));
+    row("Reply arrived → persona bubble", cell(chatStat("replyToDomMs"), 1), cell(chatStat("replyFrameWaitMs"), 1), cell(chatStat("replyRenderingMs"), 1),
+      cell(chatStat("replyToFrameMs"), 1), cell(chatStat("replyToRenderedMs"), 1), fixed(chatStat("replyToRenderedMs").median / 16.7, 2));
+    row("For comparison: a frame with nothing changed", "", "", cell(summarize(chat.idleFrames), 1), "", "", "");
     lines.push("", `${chat.samples.length} prompts after 2 unmeasured ones; the mock saw ${chat.mockRequests} requests. Activation: the button's click(); reply arrival: the page's fetch resolving (wrapped); bubble in the DOM: a MutationObserver on the list; frame: the next requestAnimationFrame; rendered: a message posted from that callback, which runs after the frame's style, layout and paint. WebKit rounds performance.now() to 1 ms.`);
   } else {
     lines.push(`Not measured: ${chat?.error ?? "no result"}`);
