@@ -232,6 +232,7 @@ function report({ all, results, chat, size, micro, environment }) {
   goal("Start-up (warm) ≤ 0.5x Chromium's", rel(startup("app", "warm"), startup("chromium", "warm")), 0.5);
   goal("Start-up (cold) ≤ 0.5x Chromium's", rel(startup("app", "cold"), startup("chromium", "cold")), 0.5);
   goal("Memory (PSS) ≤ 1.1x MiniBrowser's", rel(memory("app", "pssKiB"), memory("minibrowser", "pssKiB")), 1.1);
+  goal("Memory (RSS) ≤ 1.1x MiniBrowser's", rel(memory("app", "rssKiB"), memory("minibrowser", "rssKiB")), 1.1);
   goal("Stripped binary ≤ 2 MiB above the compressed bundle", overStripped === null ? null : overStripped / MiB, 2, " MiB");
   goal("\"Go!\" → user bubble in the next frame, ≤ 16.7 ms (median)", chatStat("userToFrameMs")?.median, 16.7, " ms", 1);
   goal("\"Go!\" → user bubble rendered ≤ 16.7 ms (median)", chatStat("userToRenderedMs")?.median, 16.7, " ms", 1);

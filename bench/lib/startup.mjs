@@ -27,7 +27,9 @@ export async function measureRun(contender, profile, { sampleMemory, readAtMs })
       await sleep(Math.min(100, attachAt - wallNow()));
     }
     const attachedAt = wallNow();
-    reader = await attach();
+    reader = await attach().catch((error) => {
+      throw new Error(`attaching to ${contender.key}: ${error?.message ?? error}`);
+    });
     let state = await reader.evaluate(PAGE_STATE);
     const loadDeadline = Date.now() + LOAD_TIMEOUT_MS;
     while (state.loadEventEnd === null && Date.now() < loadDeadline) {
