@@ -172,7 +172,7 @@ function report({ all, results, chat, size, micro, environment }) {
       processes ? fixed(processes.median) : "n/a", `${playing} of ${good.length}`,
       cell(summarize(good.map((r) => r.musicStartAfterLoadMs))));
   }
-  lines.push("", "Sampled one second after the music's currentTime first advanced (up to 15 s wait), with the reading channel attached. Largest processes (median PSS, MiB): " +
+  lines.push("", "Sampled one second after the music's currentTime first advanced (up to 15 s wait), with the reading channel attached. MiniBrowser opens a 1024 x 768 window (it has no size option), the app and Chromium 800 x 600. Largest processes (median PSS, MiB): " +
     all.map((c) => `${c.key}: ${topProcesses(ok(results[c.key].warm))}`).join("; ") + ".", "");
 
   lines.push("## Size", "");
