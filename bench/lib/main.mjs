@@ -147,8 +147,9 @@ function report({ all, results, chat, size, micro, environment }) {
   lines.push(`${environment.date}; ${environment.cpus} CPUs, load average ${environment.loadAverage}; ${environment.webkit}; ${environment.chromium}; ${environment.dmabuf}; ${environment.runs} runs per figure; figures are median (min to max).`, "");
 
   lines.push("## Start-up: process start to the home page's load event (ms)", "");
-  row("Contender", "Warm", "Cold", "App ÷ this (warm)", "App ÷ this (cold)", "Navigation start (warm)", "Failed / loaded late");
-  row("---", "---", "---", "---", "---", "---", "---");
+  const musicFromStart = (key) => summarize(ok(results[key].warm).map((r) => (r.musicStartAfterLoadMs === null ? null : r.startupMs + r.musicStartAfterLoadMs)));
+  row("Contender", "Warm", "Cold", "App ÷ this (warm)", "App ÷ this (cold)", "Navigation start (warm)", "Warm: start → music playing", "App ÷ this (music)", "Failed / loaded late");
+  row("---", "---", "---", "---", "---", "---", "---", "---", "---");
   for (const c of all) {
     const every = [...results[c.key].warm, ...results[c.key].cold];
     const failed = every.filter((r) => !r.ok).length;
@@ -156,9 +157,9 @@ function report({ all, results, chat, size, micro, environment }) {
     const navigation = summarize(ok(results[c.key].warm).map((r) => r.navigationStartMs));
     row(c.name, cell(startup(c.key, "warm")), cell(startup(c.key, "cold")),
       ratio(startup("app", "warm"), startup(c.key, "warm")), ratio(startup("app", "cold"), startup(c.key, "cold")),
-      cell(navigation), `${failed} / ${late}`);
+      cell(navigation), cell(musicFromStart(c.key)), ratio(musicFromStart("app"), musicFromStart(c.key)), `${failed} / ${late}`);
   }
-  lines.push("", `Start: wall time right before the spawn. End: the page's performance.timeOrigin + loadEventEnd, read after the fact (WebDriver for the app, WebKit's inspector for MiniBrowser, DevTools for Chromium, attached 1.5x (warm) or 2x (cold) the unmeasured first run's start-up after the spawn; "loaded late" counts runs whose load came after that). Navigation start: the page's timeOrigin. Cold: fresh XDG data, cache and config folders (and Chromium profile) every run, so WebKit also rebuilds GStreamer's plugin registry; the OS file cache stays warm.`, "");
+  lines.push("", `Start: wall time right before the spawn. End: the page's performance.timeOrigin + loadEventEnd, read after the fact (WebDriver for the app, WebKit's inspector for MiniBrowser, DevTools for Chromium, attached 1.5x (warm) or 2x (cold) the unmeasured first run's start-up after the spawn; "loaded late" counts runs whose load came after that). Navigation start: the page's timeOrigin. Start → music playing: the load plus the music's start after it (memory table). Mind that an <audio> element delays its page's load event until its media is ready (MiniBrowser, Chromium), while the app's music fails at once on the custom scheme and is replayed from a blob: after the load, so its load event comes earlier and its music later. Cold: fresh XDG data, cache and config folders (and Chromium profile) every run, so WebKit also rebuilds GStreamer's plugin registry; the OS file cache stays warm.`, "");
 
   lines.push("## Memory after load, music playing (warm runs, whole process tree, MiB)", "");
   row("Contender", "RSS", "PSS", "App ÷ this (PSS)", "App ÷ this (RSS)", "Processes", "Music playing", "Music starts after load (ms)");
