@@ -74,7 +74,7 @@ async function main() {
       const warmUp = await measureRun(c, `${tempRoot}/${c.key}-warm`, { sampleMemory: false, readAtMs: 4000 });
       if (!warmUp.ok) log(`  ${warmUp.error}`);
       const guess = warmUp.ok ? warmUp.startupMs : 5000;
-      readAt[c.key] = { warm: clamp(1.5 * guess, 2000, 10000), cold: clamp(2 * guess, 3000, 12000) };
+      readAt[c.key] = { warm: clamp(2 * guess, 2500, 10000), cold: clamp(2.5 * guess, 3000, 12000) };
     }
     for (let i = 0; i < runs; i++) {
       for (const c of all) {
@@ -159,7 +159,7 @@ function report({ all, results, chat, size, micro, environment }) {
       ratio(startup("app", "warm"), startup(c.key, "warm")), ratio(startup("app", "cold"), startup(c.key, "cold")),
       cell(navigation), cell(musicFromStart(c.key)), ratio(musicFromStart("app"), musicFromStart(c.key)), `${failed} / ${late}`);
   }
-  lines.push("", `Start: wall time right before the spawn. End: the page's performance.timeOrigin + loadEventEnd, read after the fact (WebDriver for the app, WebKit's inspector for MiniBrowser, DevTools for Chromium, attached 1.5x (warm) or 2x (cold) the unmeasured first run's start-up after the spawn; "loaded late" counts runs whose load came after that). Navigation start: the page's timeOrigin. Start → music playing: the load plus the music's start after it (memory table). Mind that an <audio> element delays its page's load event until its media is ready (MiniBrowser, Chromium), while the app's music fails at once on the custom scheme and is replayed from a blob: after the load, so its load event comes earlier and its music later. Cold: fresh XDG data, cache and config folders (and Chromium profile) every run, so WebKit also rebuilds GStreamer's plugin registry; the OS file cache stays warm.`, "");
+  lines.push("", `Start: wall time right before the spawn. End: the page's performance.timeOrigin + loadEventEnd, read after the fact (WebDriver for the app, WebKit's inspector for MiniBrowser, DevTools for Chromium, attached 2x (warm) or 2.5x (cold) the unmeasured first run's start-up after the spawn; "loaded late" counts runs whose load came after that). Navigation start: the page's timeOrigin. Start → music playing: the load plus the music's start after it (memory table). Mind that an <audio> element delays its page's load event until its media is ready (MiniBrowser, Chromium), while the app's music fails at once on the custom scheme and is replayed from a blob: after the load, so its load event comes earlier and its music later. Cold: fresh XDG data, cache and config folders (and Chromium profile) every run, so WebKit also rebuilds GStreamer's plugin registry; the OS file cache stays warm.`, "");
 
   lines.push("## Memory after load, music playing (warm runs, whole process tree, MiB)", "");
   row("Contender", "RSS", "PSS", "App ÷ this (PSS)", "App ÷ this (RSS)", "Processes", "Music playing", "Music starts after load (ms)");
