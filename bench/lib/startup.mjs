@@ -63,7 +63,8 @@ export async function measureRun(contender, profile, { sampleMemory, readAtMs })
       audio: { paused: state.audioPaused, time: state.audioTime, error: state.audioError },
     };
   } catch (error) {
-    return { ok: false, error: String(error?.message ?? error) };
+    const step = reader ? "reading the page" : "starting";
+    return { ok: false, error: `${step}: ${String(error?.message ?? error)}` };
   } finally {
     await reader?.close().catch(() => {});
     await stop(handle, marker);
