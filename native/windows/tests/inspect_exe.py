@@ -7,6 +7,8 @@ import sys
 
 import pefile
 
+from checks import check, summary
+
 EXPECTED_MANIFEST = (
     b'<assembly xmlns="urn:schemas-microsoft-com:asm.v1" manifestVersion="1.0">  <dependency>  '
     b'<dependentAssembly>  <assemblyIdentity type="win32" name="Microsoft.Windows.Common-Controls" '
@@ -29,17 +31,6 @@ VERSION_PLACEHOLDER = struct.pack("<HHH", 92, 52, 0) + "VS_VERSION_INFO\0".encod
 ICON_SIZES = [16, 24, 32, 48, 64, 72, 96, 128, 256]
 LANG_EN_US = 1033
 
-failures = []
-passed = 0
-
-
-def check(condition, what):
-    global passed
-    if condition:
-        passed += 1
-    else:
-        failures.append(what)
-        print(f"FAIL: {what}")
 
 
 def read_ico(path):
@@ -163,8 +154,7 @@ def main():
 
     check(resources.get((24, 1, LANG_EN_US)) == EXPECTED_MANIFEST, "the one-line manifest, exactly")
 
-    print(f"inspection: {passed} passed, {len(failures)} failed")
-    return 1 if failures else 0
+    return summary("inspection")
 
 
 if __name__ == "__main__":

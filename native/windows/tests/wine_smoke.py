@@ -9,6 +9,8 @@ import shutil
 import struct
 import subprocess
 import sys
+
+from checks import check, summary
 import tempfile
 import time
 from pathlib import Path
@@ -22,17 +24,6 @@ TRICKY_KEY = 'k"e\\y</script>\u2028é'
 E_FAIL = -2147467259
 RUN_TIMEOUT = 60
 
-failures = []
-passed = 0
-
-
-def check(condition, what):
-    global passed
-    if condition:
-        passed += 1
-    else:
-        failures.append(what)
-        print(f"FAIL: {what}")
 
 
 def wine_env(prefix, extra=None):
@@ -322,8 +313,7 @@ def main():
         shutil.rmtree(prefix, ignore_errors=True)  # 700 MB; the reports and bodies stay
 
     print("timings: " + ", ".join(f"{k} {v:.1f} s" for k, v in timings.items()))
-    print(f"wine: {passed} passed, {len(failures)} failed")
-    return 1 if failures else 0
+    return summary("wine")
 
 
 if __name__ == "__main__":
