@@ -49,8 +49,8 @@ const RETRY_DELAY_MS = 250;
 // - The copy is fed through a MediaSource where the engine takes MP3 that way. Given a blob: URL,
 //   GStreamer reads it with byte-range requests, and one starting right at the end (after its
 //   type probing has read the whole blob) fails now and then: error 4 once more.
-// - The copy leaves out the file's leading ID3v2 tag: with it, GStreamer puts an ID3 demuxer in
-//   front, whose streaming thread can deadlock the page's main thread in play().
+// - The copy leaves out the file's leading ID3v2 tag, which keeps GStreamer's ID3 demuxer out of
+//   the pipeline: its streaming thread was seen deadlocking the page's main thread in play().
 // - Should the copy fail all the same, it is tried again a few times.
 // The engine does not autoplay such a source, so play() is called explicitly.
 export function watchMusic(
