@@ -16,35 +16,129 @@ export function watchPicture(img) {
   return () => img.removeEventListener("error", onError);
 }
 
-// WebKitGTK cannot play media served from a custom scheme (MEDIA_ERR_SRC_NOT_SUPPORTED), though
-// fetch reads the same file fine: play it from a blob: URL instead, once, keeping `loop`.
-// The engine does not autoplay a blob source, so play() is called explicitly.
-export function watchMusic(audio, { fetchImpl = (...args) => fetch(...args), urls = URL } = {}) {
-  let blobUrl = null;
-  let stopped = false;
-  let tried = false;
+// Length of the ID3v2 tags at the start of an MP3 (0 when there are none): a 10-byte header
+// holding the body's size as four 7-bit ("syncsafe") bytes, plus a 10-byte footer when its flag
+// is set. Tags may follow one another; a malformed header ends the walk there.
+export function id3v2TagsLength(bytes) {
+  let offset = 0;
+  while (
+    offset + 10 <= bytes.length &&
+    bytes[offset] === 0x49 && // "I"
+    bytes[offset + 1] === 0x44 && // "D"
+    bytes[offset + 2] === 0x33 && // "3"
+    bytes[offset + 3] !== 0xff &&
+    bytes[offset + 4] !== 0xff &&
+    bytes.subarray(offset + 6, offset + 10).every((byte) => byte < 0x80)
+  ) {
+    const [a, b, c, d] = bytes.subarray(offset + 6, offset + 10);
+    const bodySize = (a << 21) | (b << 14) | (c << 7) | d;
+    const hasFooter = (bytes[offset + 5] & 0x10) !== 0;
+    const end = offset + 10 + bodySize + (hasFooter ? 10 : 0);
+    if (end > bytes.length) break;
+    offset = end;
+  }
+  return offset;
+}
 
-  async function replayFromMemory() {
-    if (tried || stopped) return;
-    tried = true;
+const MP3 = "audio/mpeg";
+const RETRIES = 3;
+const RETRY_DELAY_MS = 250;
+
+// WebKitGTK cannot play media served from a custom scheme (MEDIA_ERR_SRC_NOT_SUPPORTED), though
+// fetch reads the same file fine: play an in-memory copy instead, keeping `loop`.
+// - The copy is fed through a MediaSource where the engine takes MP3 that way. Given a blob: URL,
+//   GStreamer reads it with byte-range requests, and one starting right at the end (after its
+//   type probing has read the whole blob) fails now and then: error 4 once more.
+// - The copy leaves out the file's leading ID3v2 tag, which keeps GStreamer's ID3 demuxer out of
+//   the pipeline: its streaming thread was seen deadlocking the page's main thread in play().
+// - Should the copy fail all the same, it is tried again a few times.
+// The engine does not autoplay such a source, so play() is called explicitly.
+export function watchMusic(
+  audio,
+  {
+    fetchImpl = (...args) => fetch(...args),
+    urls = URL,
+    MediaSourceImpl = globalThis.MediaSource,
+    delay = (ms) => new Promise((resolve) => setTimeout(resolve, ms)),
+  } = {},
+) {
+  const viaMediaSource = Boolean(MediaSourceImpl?.isTypeSupported?.(MP3));
+  let music = null; // the tagless bytes, once fetched
+  let fetched = false;
+  let blobUrl = null;
+  let retriesLeft = RETRIES;
+  let busy = false; // one attempt at a time: a second play() must not race the first
+  let stopped = false;
+
+  function freeBlobUrl() {
+    if (blobUrl) urls.revokeObjectURL(blobUrl);
+    blobUrl = null;
+  }
+
+  async function fetchMusic() {
     const source = audio.currentSrc || audio.src;
-    if (!source || source.startsWith("blob:")) return;
+    if (!source || source.startsWith("blob:")) return null;
+    const response = await fetchImpl(source);
+    if (!response.ok) return null;
+    const bytes = new Uint8Array(await response.arrayBuffer());
+    return bytes.subarray(id3v2TagsLength(bytes));
+  }
+
+  // A URL the element can load the copy from.
+  function copyUrl() {
+    if (!viaMediaSource) {
+      blobUrl = urls.createObjectURL(new Blob([music], { type: MP3 }));
+      return blobUrl;
+    }
+    const source = new MediaSourceImpl();
+    const url = urls.createObjectURL(source);
+    source.addEventListener(
+      "sourceopen",
+      () => {
+        // Once attached, the element no longer needs the URL.
+        urls.revokeObjectURL(url);
+        try {
+          const buffer = source.addSourceBuffer(MP3);
+          buffer.addEventListener("updateend", () => source.readyState === "open" && source.endOfStream(), { once: true });
+          buffer.appendBuffer(music);
+        } catch {
+          // Refused (e.g. over the engine's quota): the element reports the error.
+          source.endOfStream("decode");
+        }
+      },
+      { once: true },
+    );
+    return url;
+  }
+
+  async function playCopy() {
+    if (busy || stopped) return;
+    busy = true;
     try {
-      const response = await fetchImpl(source);
-      if (!response.ok) return;
-      const data = await response.blob();
-      if (stopped) return;
-      blobUrl = urls.createObjectURL(data);
-      audio.src = blobUrl;
+      if (!fetched) {
+        fetched = true;
+        music = await fetchMusic();
+      } else {
+        // The copy itself failed: only a few more tries.
+        if (!music || retriesLeft === 0) return;
+        retriesLeft--;
+        await delay(RETRY_DELAY_MS);
+      }
+      if (!music || stopped) return;
+      freeBlobUrl();
+      audio.src = copyUrl();
       // Without a user gesture the engine may refuse to start: silence, as for autoplay.
-      await audio.play();
+      audio.play().catch(() => {});
     } catch {
-      // Music that cannot be loaded or decoded means silence.
+      // Music that cannot be fetched means silence.
+    } finally {
+      busy = false;
     }
   }
 
   const onError = () => {
-    if (audio.error?.code === MEDIA_ERR_SRC_NOT_SUPPORTED) replayFromMemory();
+    // The copy's failures are retried whatever their code; the file's only when unsupported.
+    if (fetched || audio.error?.code === MEDIA_ERR_SRC_NOT_SUPPORTED) playCopy();
   };
   audio.addEventListener("error", onError);
   onError();
@@ -53,10 +147,7 @@ export function watchMusic(audio, { fetchImpl = (...args) => fetch(...args), url
     stopped = true;
     audio.removeEventListener("error", onError);
     audio.pause();
-    if (blobUrl) {
-      urls.revokeObjectURL(blobUrl);
-      blobUrl = null;
-    }
+    freeBlobUrl();
   };
 }
 

@@ -3,7 +3,7 @@
 
 import { test, describe, afterEach } from "node:test";
 import assert from "node:assert/strict";
-import { watchPicture, watchMusic } from "../scripts/media-pane.js";
+import { id3v2TagsLength, watchPicture, watchMusic } from "../scripts/media-pane.js";
 import { startAboutPage } from "../scripts/about.js";
 import { isPageEntry } from "../scripts/page-entry.js";
 import { ABOUT_BODY, HOME_BODY, pageWindow } from "./fixtures/pages.mjs";
@@ -43,18 +43,68 @@ describe("pictures", () => {
 });
 
 describe("music", () => {
-  // An audio element whose error code the test sets, with fetch and blob URLs stubbed.
-  function music({ failedBefore = null, answer = () => new Response(new Uint8Array([0xff, 0xfb]), { headers: { "Content-Type": "audio/mpeg" } }) } = {}) {
+  // An ID3v2 header: version, flags, body size as four syncsafe bytes.
+  const id3 = (flags, size) => [0x49, 0x44, 0x33, 4, 0, flags, ...size];
+  const FRAMES = [0xff, 0xfb, 0x90, 0x64];
+
+  test("the leading ID3v2 tags are measured by their syncsafe size", () => {
+    const cases = [
+      ["no tag", FRAMES, 0],
+      // 0x01 0x23 is 163 in 7-bit bytes (291 if read as plain bytes)
+      ["syncsafe size", [...id3(0, [0, 0, 1, 0x23]), ...Array(163).fill(0), ...FRAMES], 173],
+      ["footer flag", [...id3(0x10, [0, 0, 0, 2]), 0, 0, ...Array(10).fill(0x33), ...FRAMES], 22],
+      ["two tags", [...id3(0, [0, 0, 0, 1]), 0, ...id3(0, [0, 0, 0, 0]), ...FRAMES], 21],
+      ["size byte over 0x7f: no tag", [...id3(0, [0, 0, 0, 0x80]), ...FRAMES], 0],
+      ["size past the end: no tag", [...id3(0, [0, 0, 1, 0]), ...FRAMES], 0],
+      ["cut-off header", [0x49, 0x44, 0x33, 4, 0], 0],
+    ];
+    for (const [name, bytes, length] of cases) assert.equal(id3v2TagsLength(new Uint8Array(bytes)), length, name);
+  });
+
+  // A MediaSource that records what it is given; the element opens it with open().
+  class FakeMediaSource extends EventTarget {
+    static supported = true;
+    static isTypeSupported = (type) => FakeMediaSource.supported && type === "audio/mpeg";
+    readyState = "closed";
+    appended = [];
+    ended = [];
+    addSourceBuffer(type) {
+      assert.equal(type, "audio/mpeg");
+      const buffer = new EventTarget();
+      buffer.appendBuffer = (bytes) => {
+        this.appended.push([...bytes]);
+        setTimeout(() => buffer.dispatchEvent(new Event("updateend")));
+      };
+      return buffer;
+    }
+    endOfStream(error) {
+      this.ended.push(error ?? "");
+      this.readyState = "ended";
+    }
+    open() {
+      this.readyState = "open";
+      this.dispatchEvent(new Event("sourceopen"));
+    }
+  }
+
+  const TAGGED = [...id3(0, [0, 0, 0, 2]), 0, 0, ...FRAMES];
+
+  // An audio element whose error code the test sets, with fetch, object URLs and MediaSource stubbed.
+  function music({
+    failedBefore = null,
+    mediaSource = true,
+    answer = () => new Response(new Uint8Array(TAGGED), { headers: { "Content-Type": "audio/mpeg" } }),
+  } = {}) {
     window = pageWindow("/", HOME_BODY);
     const audio = window.document.querySelector("audio");
     let error = failedBefore === null ? null : { code: failedBefore };
     Object.defineProperty(audio, "error", { get: () => error });
-    const log = { fetched: [], played: 0, revoked: [] };
+    const log = { fetched: [], played: 0, objects: [], revoked: [] };
     audio.play = async () => {
       log.played++;
     };
     const urls = {
-      createObjectURL: (blob) => `blob:http://127.0.0.1:8080/${blob.size}`,
+      createObjectURL: (object) => `blob:http://127.0.0.1:8080/${log.objects.push(object)}`,
       revokeObjectURL: (url) => log.revoked.push(url),
     };
     const fetchImpl = async (url) => {
@@ -66,22 +116,55 @@ describe("music", () => {
       audio.dispatchEvent(new window.Event("error"));
       await settle();
     };
-    return { audio, log, fail, start: () => watchMusic(audio, { fetchImpl, urls }) };
+    FakeMediaSource.supported = mediaSource;
+    const options = { fetchImpl, urls, MediaSourceImpl: FakeMediaSource, delay: async () => {} };
+    return { audio, log, fail, start: () => watchMusic(audio, options) };
   }
 
-  test("an unsupported source is replayed once from a blob: URL, looping, and freed on stop", async () => {
+  test("an unsupported source is replayed once, without its tag, through a MediaSource, looping", async () => {
     const { audio, log, fail, start } = music();
-    const stop = start();
+    start();
     await fail(4);
     assert.deepEqual(log.fetched, ["http://127.0.0.1:8080/brooksong.mp3"]);
-    assert.equal(audio.src, "blob:http://127.0.0.1:8080/2");
+    assert.equal(audio.src, "blob:http://127.0.0.1:8080/1");
     assert.ok(audio.loop);
     assert.equal(log.played, 1);
-    // The copy failing too is left alone: no loop of retries.
+    const [source] = log.objects;
+    source.open();
+    assert.deepEqual(log.revoked, ["blob:http://127.0.0.1:8080/1"], "freed once attached");
+    await settle();
+    assert.deepEqual(source.appended, [FRAMES]);
+    assert.deepEqual(source.ended, [""], "the stream ends after the one append");
+  });
+
+  test("without MediaSource support the copy is a blob, freed on stop", async () => {
+    const { audio, log, fail, start } = music({ mediaSource: false });
+    const stop = start();
     await fail(4);
-    assert.equal(log.fetched.length, 1);
+    const [blob] = log.objects;
+    assert.equal(blob.type, "audio/mpeg");
+    assert.deepEqual([...new Uint8Array(await blob.arrayBuffer())], FRAMES);
+    assert.equal(audio.src, "blob:http://127.0.0.1:8080/1");
     stop();
-    assert.deepEqual(log.revoked, ["blob:http://127.0.0.1:8080/2"]);
+    assert.deepEqual(log.revoked, ["blob:http://127.0.0.1:8080/1"]);
+  });
+
+  test("a file without a tag is played whole", async () => {
+    const { log, fail, start } = music({ mediaSource: false, answer: () => new Response(new Uint8Array(FRAMES)) });
+    start();
+    await fail(4);
+    assert.deepEqual([...new Uint8Array(await log.objects[0].arrayBuffer())], FRAMES);
+  });
+
+  test("a failing copy is tried three more times from the fetched bytes, each blob URL freed", async () => {
+    const { audio, log, fail, start } = music({ mediaSource: false });
+    start();
+    await fail(4);
+    for (const code of [4, 3, 2, 4, 4]) await fail(code);
+    assert.equal(log.fetched.length, 1);
+    assert.equal(log.played, 4);
+    assert.equal(audio.src, "blob:http://127.0.0.1:8080/4");
+    assert.deepEqual(log.revoked, [1, 2, 3].map((n) => `blob:http://127.0.0.1:8080/${n}`));
   });
 
   test("a failure from before the script ran is mended at once", async () => {
@@ -103,6 +186,7 @@ describe("music", () => {
     }
     const { audio, log, fail, start } = music({ answer: () => new Response("missing", { status: 404 }) });
     start();
+    await fail(4);
     await fail(4);
     assert.equal(log.fetched.length, 1);
     assert.equal(log.played, 0);
