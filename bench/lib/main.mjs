@@ -213,9 +213,11 @@ function report({ all, results, chat, size, micro, environment }) {
       row(r.name, cell(r.realTime, r.unit === "ns" ? 1 : 0), r.unit, throughput);
     }
     lines.push("");
-    row("Ratio against its baseline (same run, medians)", "Real time", "CPU time", "Goal", "Met (real)");
-    row("---", "---", "---", "---", "---");
-    for (const q of micro.ratios) row(q.name, `${q.real.toFixed(2)}x`, `${q.cpu.toFixed(2)}x`, `≤ ${q.goal}x`, q.real <= q.goal ? "yes" : "no");
+    row("Ratio against its baseline (interleaved in one benchmark)", "Ratio", "Goal", "Met (median)");
+    row("---", "---", "---", "---");
+    for (const q of micro.ratios) {
+      row(q.name, `${cell(q.ratio, 2)}x`, q.goal === null ? "" : `≤ ${q.goal}x`, q.goal === null ? "" : q.ratio.median <= q.goal ? "yes" : "no");
+    }
   } else {
     lines.push(`Not run: ${micro.error}`);
   }

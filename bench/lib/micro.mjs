@@ -1,12 +1,12 @@
 // The core's Google Benchmark binary, run once with repetitions: each benchmark's repetitions
-// give the median, minimum and maximum (from its JSON output file), and the binary's own
-// same-run ratios against their baselines come from its console lines
-// "ratio <name> real <r> cpu <c> goal <= <g>".
+// give the median, minimum and maximum (from its JSON output file). The ratio benchmarks time an
+// operation and its baseline interleaved and report their quotient as the counter "ratio"; the
+// binary's console names each one's goal in a line "ratio <name> <value> goal <= <goal>".
 import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync, rmSync } from "node:fs";
 import { summarize } from "./stats.mjs";
 
-export function runMicroBenchmarks(binary, { tempDir, repetitions = 5, minTime = "0.05" } = {}) {
+export function runMicroBenchmarks(binary, { tempDir, repetitions = 5, minTime = "0.3" } = {}) {
   if (!existsSync(binary)) return { ok: false, error: `${binary} is not built` };
   const jsonFile = `${tempDir}/core-bench.json`;
   let console;
@@ -30,19 +30,20 @@ export function runMicroBenchmarks(binary, { tempDir, repetitions = 5, minTime =
     if (!groups.has(name)) groups.set(name, []);
     groups.get(name).push(entry);
   }
-  const rows = [...groups].map(([name, entries]) => ({
+  const plain = console.replace(/\x1b\[[0-9;]*m/g, "");
+  const goals = new Map(
+    [...plain.matchAll(/^ratio (\S+) [\d.]+ goal <= ([\d.]+)$/gm)].map((m) => [m[1], Number(m[2])]),
+  );
+  const isRatio = (entries) => entries.every((e) => typeof e.ratio === "number");
+  const ratios = [...groups]
+    .filter(([, entries]) => isRatio(entries))
+    .map(([name, entries]) => ({ name, ratio: summarize(entries.map((e) => e.ratio)), goal: goals.get(name) ?? null }));
+  const rows = [...groups].filter(([, entries]) => !isRatio(entries)).map(([name, entries]) => ({
     name,
     unit: entries[0].time_unit,
     realTime: summarize(entries.map((e) => e.real_time)),
     bytesPerSecond: summarize(entries.map((e) => e.bytes_per_second)),
     itemsPerSecond: summarize(entries.map((e) => e.items_per_second)),
-  }));
-  const plain = console.replace(/\x1b\[[0-9;]*m/g, "");
-  const ratios = [...plain.matchAll(/^ratio (\S+) real ([\d.]+) cpu ([\d.]+) goal <= ([\d.]+)$/gm)].map((m) => ({
-    name: m[1],
-    real: Number(m[2]),
-    cpu: Number(m[3]),
-    goal: Number(m[4]),
   }));
   return { ok: true, context: report.context, rows, ratios };
 }
