@@ -4,7 +4,8 @@
 // done. window.fetch is wrapped to stamp the moment the reply arrives.
 import { PAGE_STATE } from "./page-readers.mjs";
 import { sleep, stop } from "./processes.mjs";
-import { startMockService } from "./mock-service.mjs";
+// The end-to-end mock: a plain prompt gets a text reply at once.
+import { startMockService } from "../../tests/e2e/mock-service.mjs";
 
 const ONE_SEND = `
 const prompt = arguments[0];
@@ -119,9 +120,9 @@ export async function measureChat(appContender, profile, { rounds, warmup }) {
       await sleep(150);
     }
     const idleFrames = JSON.parse(await reader.executeAsync(IDLE_FRAMES, [Math.max(10, rounds)]));
-    return { ok: true, samples, idleFrames, mockRequests: mock.requests() };
+    return { ok: true, samples, idleFrames, mockRequests: mock.calls().length };
   } catch (error) {
-    return { ok: false, error: String(error?.message ?? error), mockRequests: mock.requests() };
+    return { ok: false, error: String(error?.message ?? error), mockRequests: mock.calls().length };
   } finally {
     await reader?.close().catch(() => {});
     await stop(handle);
