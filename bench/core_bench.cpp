@@ -42,23 +42,15 @@ const tidewisp::AssetEntry& entryFor(const char* key) {
     return *entry;
 }
 
-void SipHashOfPresentKey(benchmark::State& state) {
-    const AssetKey key{kPresentKey};
+void SipHashOf(benchmark::State& state, const char* text) {
+    const AssetKey key{text};
     for (auto _ : state) {
         benchmark::DoNotOptimize(
             tidewisp::sipHash13_128(0, benchBundle().hash_key, bytesOf(key.text)));
     }
 }
-BENCHMARK(SipHashOfPresentKey);
-
-void SipHashOfAbsentKey(benchmark::State& state) {
-    const AssetKey key{kAbsentKey};
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            tidewisp::sipHash13_128(0, benchBundle().hash_key, bytesOf(key.text)));
-    }
-}
-BENCHMARK(SipHashOfAbsentKey);
+BENCHMARK_CAPTURE(SipHashOf, PresentKey, kPresentKey);
+BENCHMARK_CAPTURE(SipHashOf, AbsentKey, kAbsentKey);
 
 void LookupPresentKey(benchmark::State& state) {
     const AssetKey key{kPresentKey};
