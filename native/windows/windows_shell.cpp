@@ -4,7 +4,7 @@
 #include "windows_shell.h"
 
 #include "webview2_loader.h"
-#include "webview_shell.h"
+#include "shell.h"
 #include "wide_text.h"
 
 #include "settings_script.h"

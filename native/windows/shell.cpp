@@ -2,12 +2,12 @@
 // loader, the user-data folder, the window, then the environment and controller, which
 // WebView2 completes from the message loop. A failure anywhere before the first navigation
 // is a start-up failure: the loop is stopped and its diagnostic returned.
-#include "webview_shell.h"
+#include "shell.h"
 
 #include "com_object.h"
 #include "dpi.h"
 #include "environment_options.h"
-#include "request_forwarding.h"
+#include "asset_scheme.h"
 #include "webview2_loader.h"
 #include "wide_text.h"
 

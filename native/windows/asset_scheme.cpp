@@ -1,6 +1,6 @@
 // Copies a WebView2 request into the core's request record, asks the asset protocol, and
 // turns its answer into a WebView2 response backed by a memory stream.
-#include "request_forwarding.h"
+#include "asset_scheme.h"
 
 #include "com_object.h"
 #include "wide_text.h"

@@ -1,6 +1,6 @@
 // Builds the window from the descriptor's WindowSpec, hosts the web view in it and runs the
 // GTK main loop until the window is closed.
-#include "gtk_shell.h"
+#include "shell.h"
 
 #include "settings_script.h"
 #include "web_view.h"
