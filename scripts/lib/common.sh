@@ -11,8 +11,8 @@ ensure_apt() {
     [ ${#missing[@]} -eq 0 ] && return 0
     echo "Installing: ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
-    apt-get update -q || return 1
-    apt-get install -y -q --no-install-recommends "${missing[@]}" || return 1
+    apt-get -o DPkg::Lock::Timeout=600 update -q || return 1
+    apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends "${missing[@]}" || return 1
 }
 
 # ensure_node: Node.js with npm (any machine that already has a node on PATH keeps it).
