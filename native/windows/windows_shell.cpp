@@ -7,6 +7,7 @@
 #include "shell.h"
 #include "wide_text.h"
 
+#include "service_settings.h"
 #include "settings_script.h"
 
 #include <windows.h>
@@ -39,7 +40,8 @@ std::wstring originScopedSettingsScript(const std::string& origin) {
     const std::optional<std::string> api_base_url = environmentValue(kApiBaseUrlVariable);
     const std::string script = settingsScript(
         api_key ? std::optional<std::string_view>(*api_key) : std::nullopt,
-        api_base_url ? std::optional<std::string_view>(*api_base_url) : std::nullopt);
+        api_base_url ? std::optional<std::string_view>(*api_base_url) : std::nullopt,
+        kDefaultModel);
     return toWide("if (window.location.origin === " + jsonStringLiteral(origin) + ") {\n" + script +
                   "}\n");
 }
