@@ -2,10 +2,14 @@
 // GTK main loop until the window is closed.
 #include "shell.h"
 
+#include "secret_store.h"
+#include "service_key.h"
+#include "service_settings.h"
 #include "settings_script.h"
 #include "web_view.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -21,7 +25,11 @@ struct Shell {
     WebKitWebContext* context = nullptr;
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
+    ServiceKeyState key;
 };
+
+// A locked, hung or absent store must not hold up the start.
+constexpr std::chrono::milliseconds kStoreLookupBound{1500};
 
 int logicalPixels(double size) {
     return static_cast<int>(std::lround(size));
@@ -135,15 +143,28 @@ Expected<int, std::string> runGtkShell(ShellBuilder builder, AppDescriptor descr
     // This application has one window; further specs would need a view each.
     const WindowSpec& spec = app.settings.window_specs.front();
     const bool automation = automationRequested();
+    if (!automation) {
+        // Either would let any local process read the page, the key included.
+        unsetenv("WEBKIT_INSPECTOR_SERVER");
+        unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
+    }
+    const ModelChoice model = chooseModel(environmentValue(kModelVariable));
+    const ServiceBase base = chooseServiceBase(environmentValue(kApiBaseUrlVariable));
+    for (const auto& line : {model.notice, base.refusal}) {
+        if (line) {
+            std::fprintf(stderr, "%s\n", line->c_str());
+        }
+    }
+    const ServiceKey key = chooseServiceKey(environmentValue(kApiKeyVariable),
+                                            [] { return lookUpStoredKey(kStoreLookupBound); });
 
     shell->context =
         createWebContext(shell->protocol, {profileFolder(g_get_user_data_dir()),
                                            profileFolder(g_get_user_cache_dir()), automation});
     shell->view = createWebView(
         shell->context,
-        {shell->protocol.origin,
-         settingsScript(environmentValue(kApiKeyVariable), environmentValue(kApiBaseUrlVariable)),
-         automation, spec.agent_override});
+        {shell->protocol.origin, settingsScript(key.value, base.url, model.model), automation,
+         spec.agent_override});
     if (automation) {
         serveAutomationWith(shell->context, shell->view, app.product.app_version);
     }
@@ -154,6 +175,18 @@ Expected<int, std::string> runGtkShell(ShellBuilder builder, AppDescriptor descr
     g_signal_connect(shell->window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     // window.close() from a page, or the end of an automation session.
     g_signal_connect(shell->view, "close", G_CALLBACK(closeWindowOnViewClose), shell->window);
+
+    shell->key.dialog.parent = GTK_WINDOW(shell->window);
+    shell->key.dialog.model = model.model;
+    shell->key.dialog.service_base = effectiveServiceBase(base);
+    shell->key.dialog.source = key.source;
+    shell->key.dialog.key_stored = key.source == KeySource::SecretStore;
+    shell->key.view = shell->view;
+    shell->key.origin = shell->protocol.origin;
+    shell->key.settings_base = base.url;
+    shell->key.key = key.value;
+    shell->key.offer_dialog = key.source == KeySource::None && !automation;
+    followServiceKey(shell->key);
 
     webkit_web_view_load_uri(shell->view, startUrlFor(spec, shell->protocol.origin).c_str());
     if (spec.start_visible) {
