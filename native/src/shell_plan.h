@@ -52,7 +52,8 @@ struct ShellPlan {
     std::string browser_arguments;
     // Windows, fixed-runtime installs: the runtime's folder relative to the executable's.
     std::optional<std::string> fixed_runtime_folder;
-    bool automation = false;                   // the web view is open to browser automation
+    // The web view is open to browser automation (the Windows shell offers none yet).
+    bool automation = false;
     std::shared_ptr<const AssetBundle> assets; // keeps protocol.bundle alive
     AssetProtocol protocol;                    // answers the application scheme
 };
