@@ -17,8 +17,8 @@ struct Check {
 };
 
 SoupSession* checkSession() {
-    static SoupSession* session = soup_session_new_with_options(
-        "timeout", kKeyCheckTimeoutSeconds, "user-agent", "tidewisp", nullptr);
+    static SoupSession* session = soup_session_new_with_options("timeout", kKeyCheckTimeoutSeconds,
+                                                                "user-agent", "tidewisp", nullptr);
     return session;
 }
 

@@ -200,8 +200,8 @@ void showKeyDialog(KeyDialogContext& context) {
     gtk_box_pack_start(GTK_BOX(box), status, FALSE, FALSE, 0);
 
     GtkWidget* forget_button = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), kForget);
-    auto* state = new StateRef(std::make_shared<DialogState>(
-        DialogState{&context, dialog, entry, status, forget_button}));
+    auto* state = new StateRef(
+        std::make_shared<DialogState>(DialogState{&context, dialog, entry, status, forget_button}));
     g_signal_connect(dialog, "response", G_CALLBACK(respond), state);
     g_signal_connect(dialog, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                          auto* owned = static_cast<StateRef*>(data);

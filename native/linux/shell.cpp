@@ -1,11 +1,10 @@
-// Builds the window from the descriptor's WindowSpec, hosts the web view in it and runs the
-// GTK main loop until the window is closed.
+// Turns the shell plan into a GTK window hosting the web view, and runs the GTK main loop
+// until the window is closed.
 #include "shell.h"
 
 #include "secret_store.h"
 #include "service_key.h"
-#include "service_settings.h"
-#include "settings_script.h"
+#include "shell_plan.h"
 #include "web_view.h"
 
 #include <cmath>
@@ -20,12 +19,11 @@ namespace {
 
 struct Shell {
     ShellBuilder builder; // holds the invoke key; no page bridge exists to use it
-    AppDescriptor descriptor;
-    AssetProtocol protocol;
+    ShellPlan plan;       // the scheme handler reads plan.protocol for as long as the context lives
     WebKitWebContext* context = nullptr;
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
-    ServiceKeyState key;
+    ServiceKeyState key; // the key dialog's context and the key the pages hold
 };
 
 // A locked, hung or absent store must not hold up the start.
@@ -35,9 +33,9 @@ int logicalPixels(double size) {
     return static_cast<int>(std::lround(size));
 }
 
-std::optional<std::string_view> environmentValue(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? std::optional<std::string_view>(value) : std::nullopt;
+std::optional<std::string> environmentValue(std::string_view name) {
+    const char* value = std::getenv(std::string(name).c_str());
+    return value ? std::optional<std::string>(value) : std::nullopt;
 }
 
 GdkPixbuf* pixbufFrom(const RgbaImage& image) {
@@ -99,8 +97,8 @@ void applyWindowSpec(GtkWindow* window, const WindowSpec& spec, const RgbaImage&
     }
 }
 
-std::string profileFolder(const char* base) {
-    gchar* path = g_build_filename(base, std::string(kBundleId).c_str(), nullptr);
+std::string profileFolder(const char* base, const std::string& name) {
+    gchar* path = g_build_filename(base, name.c_str(), nullptr);
     std::string folder(path);
     g_free(path);
     return folder;
@@ -112,18 +110,18 @@ void closeWindowOnViewClose(WebKitWebView*, gpointer window) {
 
 } // namespace
 
-Expected<int, std::string> runGtkShell(ShellBuilder builder, AppDescriptor descriptor) {
-    if (descriptor.settings.window_specs.empty()) {
-        return Unexpected{std::string("the descriptor lists no window")};
+Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descriptor) {
+    auto plan = planShell(descriptor, {Platform::Linux, environmentValue, [] {
+                                           return lookUpStoredKey(kStoreLookupBound);
+                                       }});
+    if (!plan) {
+        return Unexpected{plan.error()};
     }
-    for (const WindowSpec& spec : descriptor.settings.window_specs) {
-        if (!isValidWindowLabel(spec.window_id)) {
-            return Unexpected{"window label \"" + spec.window_id +
-                              "\" may hold only letters, digits, \"-\", \"/\", \":\" and \"_\""};
-        }
+    for (const std::string& notice : plan->notices) {
+        std::fprintf(stderr, "%s\n", notice.c_str());
     }
-    if (!std::holds_alternative<LocalFolder>(descriptor.settings.front_end.front_end_dir)) {
-        return Unexpected{std::string("pages from a server are not supported by this build")};
+    for (const std::string& variable : plan->dropped_variables) {
+        unsetenv(variable.c_str());
     }
 
     g_set_prgname("tidewisp");
@@ -133,63 +131,44 @@ Expected<int, std::string> runGtkShell(ShellBuilder builder, AppDescriptor descr
         return Unexpected{std::string("cannot open display ") +
                           (display && *display ? display : "(DISPLAY is not set)")};
     }
-    g_set_application_name(descriptor.settings.window_specs.front().caption.c_str());
 
     auto shell = std::make_unique<Shell>();
     shell->builder = builder;
-    shell->descriptor = std::move(descriptor);
-    shell->protocol = {std::string(kLinuxOrigin), shell->descriptor.assets.get()};
-    const AppDescriptor& app = shell->descriptor;
-    // This application has one window; further specs would need a view each.
-    const WindowSpec& spec = app.settings.window_specs.front();
-    const bool automation = automationRequested();
-    if (!automation) {
-        // Either would let any local process read the page, the key included.
-        unsetenv("WEBKIT_INSPECTOR_SERVER");
-        unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
-    }
-    const ModelChoice model = chooseModel(environmentValue(kModelVariable));
-    const ServiceBase base = chooseServiceBase(environmentValue(kApiBaseUrlVariable));
-    for (const auto& line : {model.notice, base.refusal}) {
-        if (line) {
-            std::fprintf(stderr, "%s\n", line->c_str());
-        }
-    }
-    const ServiceKey key = chooseServiceKey(environmentValue(kApiKeyVariable),
-                                            [] { return lookUpStoredKey(kStoreLookupBound); });
+    shell->plan = std::move(*plan);
+    const ShellPlan& app = shell->plan;
+    g_set_application_name(app.window.caption.c_str());
 
-    shell->context =
-        createWebContext(shell->protocol, {profileFolder(g_get_user_data_dir()),
-                                           profileFolder(g_get_user_cache_dir()), automation});
-    shell->view = createWebView(
-        shell->context,
-        {shell->protocol.origin, settingsScript(key.value, base.url, model.model), automation,
-         spec.agent_override});
-    if (automation) {
-        serveAutomationWith(shell->context, shell->view, app.product.app_version);
+    shell->context = createWebContext(
+        app.protocol,
+        {profileFolder(g_get_user_data_dir(), app.profile_folder_name),
+         profileFolder(g_get_user_cache_dir(), app.profile_folder_name), app.automation});
+    shell->view = createWebView(shell->context, {app.origin, app.settings_script, app.automation,
+                                                 app.window.agent_override});
+    if (app.automation) {
+        serveAutomationWith(shell->context, shell->view, app.app_version);
     }
 
     shell->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    applyWindowSpec(GTK_WINDOW(shell->window), spec, app.default_window_icon);
+    applyWindowSpec(GTK_WINDOW(shell->window), app.window, app.window_icon);
     gtk_container_add(GTK_CONTAINER(shell->window), GTK_WIDGET(shell->view));
     g_signal_connect(shell->window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     // window.close() from a page, or the end of an automation session.
     g_signal_connect(shell->view, "close", G_CALLBACK(closeWindowOnViewClose), shell->window);
 
     shell->key.dialog.parent = GTK_WINDOW(shell->window);
-    shell->key.dialog.model = model.model;
-    shell->key.dialog.service_base = effectiveServiceBase(base);
-    shell->key.dialog.source = key.source;
-    shell->key.dialog.key_stored = key.source == KeySource::SecretStore;
+    shell->key.dialog.model = app.model;
+    shell->key.dialog.service_base = app.service_base;
+    shell->key.dialog.source = app.key.source;
+    shell->key.dialog.key_stored = app.key.source == KeySource::SecretStore;
     shell->key.view = shell->view;
-    shell->key.origin = shell->protocol.origin;
-    shell->key.settings_base = base.url;
-    shell->key.key = key.value;
-    shell->key.offer_dialog = key.source == KeySource::None && !automation;
+    shell->key.origin = app.origin;
+    shell->key.settings_base = app.settings_base_url;
+    shell->key.key = app.key.value;
+    shell->key.offer_dialog = app.offer_key_dialog;
     followServiceKey(shell->key);
 
-    webkit_web_view_load_uri(shell->view, startUrlFor(spec, shell->protocol.origin).c_str());
-    if (spec.start_visible) {
+    webkit_web_view_load_uri(shell->view, app.start_url.c_str());
+    if (app.window.start_visible) {
         gtk_widget_show_all(shell->window);
     }
     gtk_widget_grab_focus(GTK_WIDGET(shell->view));

@@ -255,8 +255,8 @@ KeyCheckResult classifyKeyCheck(const KeyCheckAnswer& answer) {
     if (status == 400 || status == 401 || status == 403 || status == 429) {
         return {KeyCheckOutcome::KeyRefused, serviceMessage(answer.body)};
     }
-    return {KeyCheckOutcome::Unreachable, "the service answered with status " +
-                                              std::to_string(status)};
+    return {KeyCheckOutcome::Unreachable,
+            "the service answered with status " + std::to_string(status)};
 }
 
 std::string keyCheckSentence(const KeyCheckResult& result, std::string_view model) {

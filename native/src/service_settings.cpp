@@ -59,8 +59,7 @@ ModelChoice chooseModel(std::optional<std::string_view> configured) {
         return {std::string(configured.value_or(kDefaultModel)), std::nullopt};
     }
     return {std::string(kDefaultModel),
-            std::string(kModelVariable) + " ignored: a model id is 1 to 64 characters from " +
-                "a-z, 0-9, \".\" and \"-\"; using " + std::string(kDefaultModel)};
+            "a model id is 1 to 64 characters from a-z, 0-9, \".\" and \"-\""};
 }
 
 ServiceBase chooseServiceBase(std::optional<std::string_view> configured) {
@@ -68,8 +67,7 @@ ServiceBase chooseServiceBase(std::optional<std::string_view> configured) {
         return {};
     }
     const auto refuse = [](std::string why) {
-        return ServiceBase{"", "GOOGLE_GEMINI_BASE_URL refused: " + why + "; using " +
-                                   std::string(kPublicEndpoint)};
+        return ServiceBase{"", std::move(why)};
     };
     const auto url = parseUrl(*configured);
     if (!url || !url->has_authority || url->query || url->fragment || !url->userinfo.empty()) {

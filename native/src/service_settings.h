@@ -10,7 +10,6 @@
 
 namespace tidewisp {
 
-inline constexpr const char* kModelVariable = "TIDEWISP_MODEL";
 // The service's alias for its current Flash model, so a retirement does not break the app.
 inline constexpr std::string_view kDefaultModel = "gemini-flash-latest";
 inline constexpr std::string_view kPublicEndpoint = "https://generativelanguage.googleapis.com";
@@ -20,13 +19,13 @@ bool isValidModelId(std::string_view model);
 
 struct ModelChoice {
     std::string model;
-    std::optional<std::string> notice; // one line for standard error when a value was ignored
+    std::optional<std::string> problem; // why a configured value was not used
 };
 ModelChoice chooseModel(std::optional<std::string_view> configured);
 
 struct ServiceBase {
     std::string url;                    // empty: the public endpoint
-    std::optional<std::string> refusal; // one line for standard error when a value was refused
+    std::optional<std::string> refusal; // why a configured value was refused
 };
 // Accepts https URLs, and http URLs whose host is a loopback address ("localhost", 127.0.0.0/8,
 // [::1]); anything else is refused in favour of the public endpoint.

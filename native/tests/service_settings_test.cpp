@@ -8,21 +8,20 @@ namespace {
 
 TEST(ServiceSettings, ModelIdsOutsideTheRuleGiveTheDefault) {
     EXPECT_EQ(chooseModel(std::nullopt).model, "gemini-flash-latest");
-    EXPECT_FALSE(chooseModel(std::nullopt).notice);
+    EXPECT_FALSE(chooseModel(std::nullopt).problem);
     for (std::string_view good : {"gemini-3.5-flash-lite", "a", "gemini-2.0-flash-001"}) {
         EXPECT_EQ(chooseModel(good).model, good);
-        EXPECT_FALSE(chooseModel(good).notice);
+        EXPECT_FALSE(chooseModel(good).problem);
     }
     EXPECT_EQ(chooseModel(std::string(64, 'x')).model, std::string(64, 'x'));
     const std::string too_long(65, 'x');
-    for (std::string_view bad : {std::string_view(""), std::string_view("Gemini-Pro"),
-                                 std::string_view("models/x"), std::string_view("../x"),
-                                 std::string_view("a b"), std::string_view("x:generate"),
-                                 std::string_view("x?key=1"), std::string_view(too_long)}) {
+    for (std::string_view bad :
+         {std::string_view(""), std::string_view("Gemini-Pro"), std::string_view("models/x"),
+          std::string_view("../x"), std::string_view("a b"), std::string_view("x:generate"),
+          std::string_view("x?key=1"), std::string_view(too_long)}) {
         const ModelChoice choice = chooseModel(bad);
         EXPECT_EQ(choice.model, "gemini-flash-latest") << bad;
-        ASSERT_TRUE(choice.notice) << bad;
-        EXPECT_NE(choice.notice->find("TIDEWISP_MODEL"), std::string::npos);
+        EXPECT_TRUE(choice.problem) << bad;
     }
 }
 
@@ -55,11 +54,6 @@ TEST(ServiceSettings, PlainHttpOnlyToThisMachine) {
         const std::string label(c.configured.value_or("(unset)"));
         EXPECT_EQ(base.url, c.url) << label;
         EXPECT_EQ(base.refusal.has_value(), c.refused) << label;
-        if (base.refusal) {
-            EXPECT_EQ(base.refusal->find('\n'), std::string::npos);
-            EXPECT_NE(base.refusal->find("https://generativelanguage.googleapis.com"),
-                      std::string::npos);
-        }
     }
     EXPECT_EQ(effectiveServiceBase(chooseServiceBase("http://127.0.0.1:9//")),
               "http://127.0.0.1:9");

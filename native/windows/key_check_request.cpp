@@ -54,10 +54,10 @@ KeyCheckAnswer exchange(const std::string& url, const std::string& key) {
         answer.transport_error = failure("WinHttpConnect");
         return answer;
     }
-    InternetHandle request{WinHttpOpenRequest(
-        connection.handle, L"GET", path.c_str(), nullptr, WINHTTP_NO_REFERER,
-        WINHTTP_DEFAULT_ACCEPT_TYPES,
-        parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0)};
+    InternetHandle request{
+        WinHttpOpenRequest(connection.handle, L"GET", path.c_str(), nullptr, WINHTTP_NO_REFERER,
+                           WINHTTP_DEFAULT_ACCEPT_TYPES,
+                           parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0)};
     if (!request.handle) {
         answer.transport_error = failure("WinHttpOpenRequest");
         return answer;
@@ -71,10 +71,10 @@ KeyCheckAnswer exchange(const std::string& url, const std::string& key) {
         WinHttpReceiveResponse(request.handle, nullptr);
     SecureZeroMemory(headers.data(), headers.size() * sizeof(wchar_t));
     if (!sent) {
-        answer.transport_error = GetLastError() == ERROR_WINHTTP_TIMEOUT
-                                     ? "no answer within " +
-                                           std::to_string(kKeyCheckTimeoutSeconds) + " seconds"
-                                     : failure("the request");
+        answer.transport_error =
+            GetLastError() == ERROR_WINHTTP_TIMEOUT
+                ? "no answer within " + std::to_string(kKeyCheckTimeoutSeconds) + " seconds"
+                : failure("the request");
         return answer;
     }
 

@@ -60,10 +60,9 @@ std::vector<WORD> frameTemplate(short width, short height) {
 HWND addControl(HWND dialog, const wchar_t* cls, const std::wstring& text, DWORD style, int id,
                 RECT units) {
     MapDialogRect(dialog, &units);
-    HWND control = CreateWindowExW(0, cls, text.c_str(), WS_CHILD | WS_VISIBLE | style,
-                                   units.left, units.top, units.right - units.left,
-                                   units.bottom - units.top, dialog,
-                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+    HWND control = CreateWindowExW(0, cls, text.c_str(), WS_CHILD | WS_VISIBLE | style, units.left,
+                                   units.top, units.right - units.left, units.bottom - units.top,
+                                   dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                                    GetModuleHandleW(nullptr), nullptr);
     SendMessageW(control, WM_SETFONT, SendMessageW(dialog, WM_GETFONT, 0, 0), TRUE);
     return control;
@@ -81,7 +80,8 @@ void setBusy(HWND dialog, bool busy) {
 std::optional<std::string> typedKey(HWND dialog) {
     HWND entry = GetDlgItem(dialog, kEntry);
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(entry)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(entry, text.data(), static_cast<int>(text.size()))));
+    text.resize(static_cast<std::size_t>(
+        GetWindowTextW(entry, text.data(), static_cast<int>(text.size()))));
     std::string key = trimmedKeyInput(toUtf8(text));
     SecureZeroMemory(text.data(), text.size() * sizeof(wchar_t));
     if (auto problem = keyInputProblem(key)) {
@@ -96,8 +96,8 @@ void build(HWND dialog, const KeyDialogContext& context) {
                L"Wrenna's replies come from Google's Gemini service, which needs an API key. "
                L"Get one at aistudio.google.com/apikey and paste it here.",
                SS_LEFT, -1, {7, 7, 253, 31});
-    addControl(dialog, L"BUTTON", L"&Get a key in the browser", BS_PUSHBUTTON | WS_TABSTOP,
-               kGetKey, {7, 33, 110, 47});
+    addControl(dialog, L"BUTTON", L"&Get a key in the browser", BS_PUSHBUTTON | WS_TABSTOP, kGetKey,
+               {7, 33, 110, 47});
     int top = 52;
     if (context.source == KeySource::Environment) {
         addControl(dialog, L"STATIC",
@@ -106,9 +106,9 @@ void build(HWND dialog, const KeyDialogContext& context) {
                    SS_LEFT, -1, {7, top, 253, top + 18});
         top += 20;
     }
-    HWND entry = addControl(dialog, L"EDIT", L"",
-                            ES_PASSWORD | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, kEntry,
-                            {7, top, 253, top + 14});
+    HWND entry =
+        addControl(dialog, L"EDIT", L"", ES_PASSWORD | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP,
+                   kEntry, {7, top, 253, top + 14});
     SendMessageW(entry, EM_SETCUEBANNER, TRUE,
                  reinterpret_cast<LPARAM>(context.key_stored ? L"A key is saved; paste a new one"
                                                              : L"Paste your API key"));
