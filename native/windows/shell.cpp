@@ -8,6 +8,8 @@
 #include "com_object.h"
 #include "dpi.h"
 #include "host_window.h"
+#include "key_dialog.h"
+#include "secret_store.h"
 #include "web_view.h"
 #include "webview2_loader.h"
 #include "wide_text.h"
@@ -18,6 +20,7 @@
 #include <objbase.h>
 #include <shlobj.h>
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -25,6 +28,10 @@ namespace tidewisp::windows {
 namespace {
 
 using namespace webview2;
+
+// Posted to the thread once the first navigation is under way: the dialog is modal and its
+// own loop keeps the page loading underneath.
+constexpr UINT kOfferKeyDialog = WM_APP + 21;
 
 struct Shell {
     ShellBuilder builder; // holds the invoke key; no page bridge exists to use it
@@ -35,6 +42,7 @@ struct Shell {
     ComRef<ICoreWebView2Controller> controller;
     ComRef<ICoreWebView2> web_view;
     Expected<void, std::string> startup; // the first start-up failure, once there is one
+    KeyDialogContext key_dialog;         // what the key dialog needs; lives with the window
 
     Shell() = default;
     Shell(const Shell&) = delete;
@@ -123,14 +131,36 @@ Expected<void, std::string> showWebView(Shell& shell) {
     result = shell.web_view->Navigate(toWide(app.start_url).c_str());
     if (FAILED(result))
         return Unexpected{failedTo("the start page could not be opened", result)};
+    if (app.offer_key_dialog)
+        PostThreadMessageW(GetCurrentThreadId(), kOfferKeyDialog, 0, 0);
     return {};
 }
 
+void followKey(Shell& shell) {
+    const ShellPlan& app = shell.plan;
+    shell.key_dialog.parent = shell.window;
+    shell.key_dialog.model = app.model;
+    shell.key_dialog.service_base = app.service_base;
+    shell.key_dialog.source = app.key.source;
+    shell.key_dialog.key_stored = app.key.source == KeySource::SecretStore;
+    // The page keeps the key it started with, so the conversation is never lost.
+    shell.key_dialog.apply_key = [](const std::string&, std::string& when) {
+        when = "This conversation stays as it is; Wrenna uses the new key from the next time "
+               "Tidewisp starts.";
+        return false;
+    };
+}
+
 // Runs until WM_QUIT; its exit code.
-int runMessageLoop() {
+int runMessageLoop(Shell& shell) {
     MSG message{};
     BOOL got = 0;
     while ((got = GetMessageW(&message, nullptr, 0, 0)) > 0) {
+        if (!message.hwnd && message.message == kOfferKeyDialog) {
+            if (shell.window)
+                showKeyDialog(shell.key_dialog);
+            continue;
+        }
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
@@ -140,9 +170,13 @@ int runMessageLoop() {
 } // namespace
 
 Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descriptor) {
-    auto plan = planShell(descriptor, {Platform::Windows, environmentValue});
+    auto plan = planShell(descriptor, {Platform::Windows, environmentValue, lookUpStoredKey});
     if (!plan)
         return Unexpected{plan.error()};
+    for (const std::string& notice : plan->notices)
+        std::fprintf(stderr, "%s\n", notice.c_str());
+    for (const std::string& variable : plan->dropped_variables)
+        SetEnvironmentVariableW(toWide(variable).c_str(), nullptr);
 
     if (plan->fixed_runtime_folder) {
         const std::wstring folder = exeFolder() + L"\\" + toWide(*plan->fixed_runtime_folder);
@@ -174,6 +208,7 @@ Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descript
     if (!window)
         return Unexpected{window.error()};
     shell->window = *window;
+    followKey(*shell);
 
     Shell& run = *shell;
     auto on_controller = makeHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
@@ -210,7 +245,7 @@ Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descript
     if (!created)
         return Unexpected{created.error()};
 
-    const int exit_code = runMessageLoop();
+    const int exit_code = runMessageLoop(*shell);
     if (!shell->startup)
         return Unexpected{shell->startup.error()};
     return exit_code;

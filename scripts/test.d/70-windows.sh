@@ -39,4 +39,7 @@ status=0
 start=$SECONDS
 /usr/bin/python3 native/windows/tests/wine_smoke.py "$exe" "$standin" out "$ico" build-windows/wine-test || status=1
 echo "windows: Wine runs took $((SECONDS - start)) s"
+# The key's Credential Manager store and its WinHTTP check.
+/usr/bin/python3 native/windows/tests/wine_keys.py build-windows/native/windows/tidewisp-key-parts.exe \
+    build-windows/wine-keys || status=1
 exit $status

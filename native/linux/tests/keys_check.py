@@ -174,25 +174,30 @@ class App:
                 continue
         return None
 
-    def page_ready(self, seconds=60):
-        """The chat field of the loaded home page, once there."""
-        return wait_for(lambda: (self.accessible() and find(self.accessible(), "entry", "Ask Wrenna!")), seconds)
+    def window(self, seconds=60):
+        found = wait_for(lambda: subprocess.run(
+            ["xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid), "--name", "^Tidewisp$"],
+            capture_output=True, text=True).stdout.split(), seconds)
+        return found[0] if found else None
 
     def dialog(self, seconds):
         return wait_for(lambda: self.accessible() and find(self.accessible(), "dialog", DIALOG_TITLE), seconds)
 
+    # Where the chat field and "Go!" sit in the 800 x 600 window.
+    FIELD = (560, 570)
+    GO = (730, 570)
+
     def ask(self, prompt):
-        """Types the prompt as a user would (web entries take no text over AT-SPI) and sends it."""
-        field = self.page_ready()
-        window = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid),
-                                 "--name", "^Tidewisp$"], capture_output=True, text=True).stdout.split()
-        if not field or not window:
+        """Clicks into the chat field, types the prompt as a user would and presses "Go!"."""
+        window = self.window()
+        if not window:
             return False
-        subprocess.run(["xdotool", "windowfocus", "--sync", window[0]], check=True)
-        Atspi.Component.grab_focus(field)
-        subprocess.run(["xdotool", "key", "ctrl+a"], check=True)
-        subprocess.run(["xdotool", "type", "--delay", "5", prompt], check=True)
-        press(find(self.accessible(), "push button", "Go!"))
+        for (x, y), keys in ((self.FIELD, ["ctrl+a"]), (self.GO, [])):
+            if (x, y) == self.GO:
+                subprocess.run(["xdotool", "type", "--delay", "5", prompt], timeout=30)
+            subprocess.run(["xdotool", "mousemove", "--window", window, str(x), str(y), "click", "1"], timeout=30)
+            for key in keys:
+                subprocess.run(["xdotool", "key", key], timeout=30)
         return True
 
     def stderr(self):
@@ -229,8 +234,8 @@ def prompt_key(mock, app, prompt):
     def sent():
         return [c for c in mock.prompts()
                 if json.loads(base64.b64decode(c["body"]))["contents"][0]["parts"][0]["text"] == prompt]
-    # The field may show before the page's script handles it: then the prompt is asked again.
-    for _ in range(6):
+    # The page may not be ready for the first attempts: then the prompt is asked again.
+    for _ in range(12):
         if app.ask(prompt) and (calls := wait_for(sent, 5)):
             return calls[0]["headers"].get("x-goog-api-key"), calls[0]["path"]
     return None, None
@@ -364,9 +369,8 @@ def safe_forms(binary, mock):
             env["TIDEWISP_AUTOMATION"] = automation
         app = App(binary, mock.url, env)
         try:
-            app.page_ready()
-            time.sleep(1)
-            open_port = listening(port)
+            app.window()
+            open_port = wait_for(lambda: listening(port), 20 if automation else 8)
             if automation:
                 check(open_port, "with automation on, the inspector variable still works (the check can see it)")
             else:
@@ -377,7 +381,8 @@ def safe_forms(binary, mock):
     for base, refused in (("http://192.0.2.7:8089", True), ("http://[::1]:9", False), (mock.url, False)):
         app = App(binary, base, {"GEMINI_API_KEY": GOOD_KEY})
         try:
-            app.page_ready()
+            app.window()
+            time.sleep(2)
             lines = [line for line in app.stderr().splitlines() if line.strip()]
             if refused:
                 check(len(lines) == 1 and lines[0].startswith("GOOGLE_GEMINI_BASE_URL refused: plain http://"),

@@ -71,6 +71,7 @@ struct Record {
     std::vector<std::string> navigation_events;
     std::vector<std::string> new_window_events;
     bool controller_visible = true;
+    std::vector<std::string> settings; // "name":value, as the shell put them
 };
 
 struct Plan {
@@ -244,7 +245,10 @@ void writeReport() {
         << ",\"navigations\":" << joined(record.navigations)
         << ",\"requests\":" << joined(record.requests)
         << ",\"navigationEvents\":" << joined(record.navigation_events)
-        << ",\"newWindowEvents\":" << joined(record.new_window_events) << "}\n";
+        << ",\"newWindowEvents\":" << joined(record.new_window_events) << ",\"settings\":{";
+    for (std::size_t i = 0; i < record.settings.size(); ++i)
+        out << (i ? "," : "") << record.settings[i];
+    out << "}}\n";
     const std::string text = out.str();
     if (FILE* file = std::fopen(plan.report_path.c_str(), "wb")) {
         std::fwrite(text.data(), 1, text.size(), file);
@@ -628,9 +632,35 @@ void runStep(std::size_t index) {
 
 // ---- the web view objects -----------------------------------------------------------------
 
+// Records every switch the shell sets.
+class Settings final : public ComObject<ICoreWebView2Settings> {
+public:
+#define STANDIN_SWITCH(name)                                                                       \
+    STANDIN_UNUSED(get_##name, BOOL*)                                                              \
+    HRESULT STDMETHODCALLTYPE put_##name(BOOL value) override {                                    \
+        record.settings.push_back("\"" #name "\":" + std::string(value ? "true" : "false"));       \
+        return S_OK;                                                                               \
+    }
+    STANDIN_SWITCH(IsScriptEnabled)
+    STANDIN_SWITCH(IsWebMessageEnabled)
+    STANDIN_SWITCH(AreDefaultScriptDialogsEnabled)
+    STANDIN_SWITCH(IsStatusBarEnabled)
+    STANDIN_SWITCH(AreDevToolsEnabled)
+    STANDIN_SWITCH(AreDefaultContextMenusEnabled)
+    STANDIN_SWITCH(AreHostObjectsAllowed)
+    STANDIN_SWITCH(IsZoomControlEnabled)
+    STANDIN_SWITCH(IsBuiltInErrorPageEnabled)
+#undef STANDIN_SWITCH
+};
+
 class WebView final : public ComObject<ICoreWebView2> {
 public:
-    STANDIN_UNUSED(get_Settings, IUnknown**)
+    HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override {
+        if (!settings)
+            return E_POINTER;
+        *settings = new Settings();
+        return S_OK;
+    }
     STANDIN_UNUSED(get_Source, LPWSTR*)
     HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
         record.navigations.push_back(jsonText(std::wstring_view(uri ? uri : L"")));

@@ -284,6 +284,9 @@ def main():
                 continue
             report = json.loads(report_file.read_text())
             reports[finish] = report
+            check(report.get("settings") == {"AreDevToolsEnabled": False, "AreDefaultScriptDialogsEnabled": False,
+                                             "AreHostObjectsAllowed": False},
+                  f"{label}: developer tools, default script dialogs and host objects off ({report.get('settings')})")
             check_report(report, ico, label)
             check_requests(report, out, font, label)
             check_fallback_lines(stderr, label)
@@ -292,7 +295,8 @@ def main():
             scripts = reports["quit"]["scripts"]
             check(len(scripts) == 1, "one start-up script")
             seen = settings_seen_by(scripts[0], ORIGIN) if scripts else None
-            check(seen is not None and seen["settings"] == {"apiKey": TRICKY_KEY, "apiBaseUrl": "http://127.0.0.1:8089"}
+            check(seen is not None and seen["settings"] == {"apiKey": TRICKY_KEY, "model": "gemini-flash-latest",
+                                                            "apiBaseUrl": "http://127.0.0.1:8089"}
                   and seen["frozen"] and not seen["writable"] and not seen["replaced"],
                   f"settings: frozen global with the key and base URL ({seen})")
             foreign = settings_seen_by(scripts[0], "https://example.com") if scripts else None
@@ -300,7 +304,7 @@ def main():
         if "close" in reports:
             scripts = reports["close"]["scripts"]
             seen = settings_seen_by(scripts[0], ORIGIN) if scripts else None
-            check(seen is not None and seen["settings"] == {"apiKey": ""},
+            check(seen is not None and seen["settings"] == {"apiKey": "", "model": "gemini-flash-latest"},
                   f"settings without the variables: empty key, no base URL ({seen})")
         if len(reports) == 2:
             def comparable(report):
