@@ -135,7 +135,7 @@ def find(root, role, name=None):
 
 def text_of(node):
     try:
-        return Atspi.Text.get_text(node, 0, Atspi.Text.get_character_count(node))
+        return Atspi.Text.get_text(node, 0, -1)
     except Exception:
         return node.get_name()
 
@@ -219,12 +219,17 @@ def dialog_status(dialog, previous=""):
     """The dialog's answer line once it has settled on something new."""
     intro = find(dialog, "label")
 
-    def settled():
+    def current():
         for node in walk(dialog):
             if node.get_role_name() == "label" and node != intro:
-                text = text_of(node)
-                if text and text != previous and not text.endswith("\u2026"):
-                    return text
+                return text_of(node)
+        return None
+
+    def settled():
+        text = current()
+        if text and text != previous and not text.endswith("\u2026"):
+            time.sleep(0.3)
+            return text if current() == text else None  # not caught while it changes
         return None
     return wait_for(settled, 30) or ""
 
@@ -235,8 +240,8 @@ def prompt_key(mock, app, prompt):
         return [c for c in mock.prompts()
                 if json.loads(base64.b64decode(c["body"]))["contents"][0]["parts"][0]["text"] == prompt]
     # The page may not be ready for the first attempts: then the prompt is asked again.
-    for _ in range(12):
-        if app.ask(prompt) and (calls := wait_for(sent, 5)):
+    for _ in range(10):
+        if app.ask(prompt) and (calls := wait_for(sent, 10)):
             return calls[0]["headers"].get("x-goog-api-key"), calls[0]["path"]
     return None, None
 

@@ -8,6 +8,7 @@ import shutil
 import socket
 import subprocess
 import sys
+import tempfile
 from pathlib import Path
 
 from checks import check, summary
@@ -19,8 +20,13 @@ OTHER_KEY = "AIzaSyWineKeys-other-made-up-key_987654"
 
 
 def parts(prefix, exe, *args):
-    result = subprocess.run([WINE, str(exe), *args], env=wine_env(prefix), capture_output=True, timeout=120)
-    return result.returncode, result.stdout.decode("utf-8", "replace").replace("\r\n", "\n").splitlines()
+    # Output to a file: services Wine starts on the way inherit the descriptors and outlive the
+    # exe, so a pipe would not reach its end when the exe does.
+    with tempfile.TemporaryFile() as stdout:
+        code = subprocess.run([WINE, str(exe), *args], env=wine_env(prefix), stdout=stdout,
+                              stderr=subprocess.DEVNULL, timeout=120).returncode
+        stdout.seek(0)
+        return code, stdout.read().decode("utf-8", "replace").replace("\r\n", "\n").splitlines()
 
 
 def closed_port():
