@@ -3,8 +3,8 @@
 // which page script sees asset answers with status, reason, type and CORS header (Range
 // ignored); ending the session ends the app; any other value keeps automation closed.
 // Usage: node automation_check.mjs APP_BINARY
-import { readFileSync } from 'node:fs';
 import path from 'node:path';
+import { childrenOf, isAlive, sleep } from '../../../bench/lib/processes.mjs';
 import { startWebKitWebDriver, stopAll, stopProcess } from '../../../tests/e2e/harness.mjs';
 import { createSession } from '../../../tests/e2e/webdriver.mjs';
 
@@ -14,26 +14,6 @@ function check(ok, what) {
   console.log(`${ok ? 'ok' : 'FAILED'}: ${what}`);
   if (!ok) failures += 1;
 }
-
-// The direct children of a process: the app WebKitWebDriver launched.
-function childrenOf(pid) {
-  try {
-    return readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8').split(/\s+/).filter(Boolean).map(Number);
-  } catch {
-    return [];
-  }
-}
-
-function isRunning(pid) {
-  try {
-    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-    return stat.slice(stat.lastIndexOf(')') + 2)[0] !== 'Z';
-  } catch {
-    return false;
-  }
-}
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 function driverEnv(automation) {
   const env = { ...process.env };
@@ -76,11 +56,11 @@ async function openSession(app) {
     const href = await session.execute('return location.href').catch((error) => error.message);
     check(href === 'tidewisp://localhost/about', `navigation by the driver (${href})`);
 
-    const appPids = childrenOf(server.process.pid);
+    const appPids = childrenOf(server.process.pid); // the app WebKitWebDriver launched
     await session.delete().catch(() => {});
     const deadline = Date.now() + 15000;
-    while (Date.now() < deadline && appPids.some(isRunning)) await sleep(100);
-    check(appPids.length > 0 && !appPids.some(isRunning), 'ending the session ends the app');
+    while (Date.now() < deadline && appPids.some(isAlive)) await sleep(100);
+    check(appPids.length > 0 && !appPids.some(isAlive), 'ending the session ends the app');
   } finally {
     await stopProcess(server.process);
   }
