@@ -8,9 +8,8 @@ seconds=${1:-14}
 build=build-fuzz
 work=$build/native/tests/fuzz
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake --preset fuzz >/dev/null
-fi
+# Configured every time (seconds), so a change to the preset's flags reaches the tree.
+cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-2}"
 
 status=0
