@@ -28,6 +28,7 @@ export class WebDriverError extends Error {
 }
 
 const trace = Boolean(process.env.TIDEWISP_WEBDRIVER_TRACE);
+const NO_ANSWER = 'no answer';
 
 // One HTTP round trip; resolves to the reply's `value`, rejects with a WebDriverError for an
 // error reply and for no reply within timeoutMs.
@@ -42,8 +43,10 @@ async function send(url, method, body, timeoutMs, command) {
       signal: AbortSignal.timeout(timeoutMs),
     });
   } catch (error) {
-    const code = error.name === 'TimeoutError' ? 'timeout' : 'no connection';
-    throw new WebDriverError(command, code, code === 'timeout' ? `no answer within ${timeoutMs} ms` : error.message);
+    // Not the protocol's own "timeout" error (a page load or script that ran out of time):
+    // here the server itself did not answer.
+    if (error.name === 'TimeoutError') throw new WebDriverError(command, NO_ANSWER, `within ${timeoutMs} ms`);
+    throw new WebDriverError(command, 'no connection', error.message);
   } finally {
     if (trace) console.error(`[webdriver] ${command} ${Date.now() - started} ms`);
   }
@@ -77,7 +80,7 @@ export class Session {
     try {
       return await send(`${this.serverUrl}/session/${this.id}${path}`, method, body, timeoutMs, name);
     } catch (error) {
-      if (error.code === 'timeout') this.unresponsive = `${name} got no answer within ${timeoutMs} ms`;
+      if (error.code === NO_ANSWER) this.unresponsive = `${name} got no answer within ${timeoutMs} ms`;
       throw error;
     }
   }
