@@ -3,6 +3,8 @@
 // service refused the key (its message says why); anything else that it could not be reached.
 #include "key_check.h"
 
+#include "utf8.h"
+
 #include <cstdint>
 
 namespace tidewisp {
@@ -206,10 +208,11 @@ private:
     std::size_t pos_ = 0;
 };
 
-// The service's text made fit for one line of a dialog.
+// The service's text made fit for one line of a dialog: valid UTF-8, no control characters,
+// bounded.
 std::string shownDetail(std::string_view text) {
     std::string out;
-    for (char c : text) {
+    for (char c : utf8Lossy(text)) {
         out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? ' ' : c;
     }
     if (out.size() > kDetailLimit) {

@@ -74,6 +74,9 @@ TEST(KeyCheck, HostileBodiesStayBounded) {
     const std::string detail = classifyKeyCheck({400, long_message, ""}).detail;
     EXPECT_EQ(detail, std::string(299, 'x') + "…");
     EXPECT_EQ(classifyKeyCheck({400, R"({"error": {"message": "cut)", ""}).detail, "");
+    // Raw bytes that are not UTF-8 never reach a label as such.
+    EXPECT_EQ(classifyKeyCheck({403, "{\"error\": {\"message\": \"bad \xff byte\"}}", ""}).detail,
+              "bad \xef\xbf\xbd byte");
 }
 
 TEST(KeyCheck, SentencesNameTheOutcome) {
