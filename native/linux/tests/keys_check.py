@@ -304,7 +304,8 @@ def dialog_names_an_unknown_model_and_an_unreachable_service(binary, mock):
 
 
 def key_sources(binary, mock):
-    """(label, stored key, environment, expected key in the request, expected path)"""
+    """(label, stored key, environment, expected key in the request, expected path); prompts are
+    lower-case words, which xdotool types reliably."""
     cases = [
         ("the stored key, no variable", GOOD_KEY, {"TIDEWISP_MODEL": "gemini-3.5-flash-lite"}, GOOD_KEY,
          "/v1beta/models/gemini-3.5-flash-lite:generateContent"),
@@ -312,12 +313,12 @@ def key_sources(binary, mock):
          OTHER_KEY, DEFAULT_PATH),
         ("an empty GEMINI_API_KEY means no key", GOOD_KEY, {"GEMINI_API_KEY": ""}, "", DEFAULT_PATH),
     ]
-    for label, stored, env, expected_key, expected_path in cases:
+    for number, (label, stored, env, expected_key, expected_path) in enumerate(cases):
         clear_store()
         store_key(stored)
         app = App(binary, mock.url, env)
         try:
-            key, path = prompt_key(mock, app, f"question for {label}")
+            key, path = prompt_key(mock, app, f"question number {'one two three'.split()[number]}")
             check(key == expected_key and path == expected_path, f"{label}: key and path {path}")
             check(find(app.accessible(), "dialog", DIALOG_TITLE) is None, f"{label}: no key dialog")
             if env.get("TIDEWISP_MODEL") == "Bad/Model":
