@@ -16,7 +16,10 @@ export const PERSONA_INSTRUCTION = [
 ].join("\n");
 
 // `timeoutMs` is for tests only; the page always uses REPLY_TIMEOUT_MS.
-export function makeAskPersona({ apiKey, model: modelName = DEFAULT_MODEL, apiBaseUrl }, { timeoutMs = REPLY_TIMEOUT_MS } = {}) {
+export function makeAskPersona(
+  { apiKey, model: modelName = DEFAULT_MODEL, apiBaseUrl },
+  { timeoutMs = REPLY_TIMEOUT_MS } = {},
+) {
   const model = new GoogleGenerativeAI(apiKey).getGenerativeModel(
     { model: modelName, systemInstruction: PERSONA_INSTRUCTION },
     { baseUrl: apiBaseUrl, timeout: timeoutMs },
