@@ -2,8 +2,14 @@
 // GTK main loop until the window is closed.
 #include "shell.h"
 
+#include "context_menu.h"
+#include "exit_signals.h"
+#include "keys.h"
+#include "page_process.h"
+#include "profile_folder.h"
 #include "settings_script.h"
 #include "web_view.h"
+#include "window_icons.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -21,6 +27,7 @@ struct Shell {
     WebKitWebContext* context = nullptr;
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
+    ContextMenuActions menu_actions;
 };
 
 int logicalPixels(double size) {
@@ -78,10 +85,12 @@ void applyWindowSpec(GtkWindow* window, const WindowSpec& spec, const RgbaImage&
                      *spec.color_mode == ColorMode::Dark, nullptr);
     }
 
-    GdkPixbuf* pixbuf = pixbufFrom(icon);
-    gtk_window_set_icon(window, pixbuf);
-    gtk_window_set_default_icon(pixbuf);
-    g_object_unref(pixbuf);
+    if (!setWindowIcons(window)) {
+        GdkPixbuf* pixbuf = pixbufFrom(icon);
+        gtk_window_set_icon(window, pixbuf);
+        gtk_window_set_default_icon(pixbuf);
+        g_object_unref(pixbuf);
+    }
 
     if (spec.start_maximized) {
         gtk_window_maximize(window);
@@ -136,6 +145,18 @@ Expected<int, std::string> runGtkShell(ShellBuilder builder, AppDescriptor descr
     const WindowSpec& spec = app.settings.window_specs.front();
     const bool automation = automationRequested();
 
+    // WebKit aborts the process if its web process cannot set up in these; say so instead.
+    for (const std::string& folder :
+         {profileFolder(g_get_user_data_dir()), profileFolder(g_get_user_cache_dir())}) {
+        if (auto usable = ensureWritableFolder(folder); !usable) {
+            return Unexpected{usable.error()};
+        }
+    }
+    // The sandbox keeps its sockets in the runtime folder, which the session provides.
+    if (auto usable = ensureWritableFolder(g_get_user_runtime_dir(), MissingFolder::Fail);
+        !usable) {
+        return Unexpected{usable.error()};
+    }
     shell->context =
         createWebContext(shell->protocol, {profileFolder(g_get_user_data_dir()),
                                            profileFolder(g_get_user_cache_dir()), automation});
@@ -155,7 +176,15 @@ Expected<int, std::string> runGtkShell(ShellBuilder builder, AppDescriptor descr
     // window.close() from a page, or the end of an automation session.
     g_signal_connect(shell->view, "close", G_CALLBACK(closeWindowOnViewClose), shell->window);
 
-    webkit_web_view_load_uri(shell->view, startUrlFor(spec, shell->protocol.origin).c_str());
+    // Drops never reach the page: the view is no drop target at all.
+    gtk_drag_dest_unset(GTK_WIDGET(shell->view));
+    installContextMenu(shell->view, &shell->menu_actions);
+    installKeys(GTK_WINDOW(shell->window), shell->view);
+    closeWindowOnExitSignals(GTK_WINDOW(shell->window));
+    const std::string start_url = startUrlFor(spec, shell->protocol.origin);
+    reloadAfterPageProcessEnds(shell->view, start_url);
+
+    webkit_web_view_load_uri(shell->view, start_url.c_str());
     if (spec.start_visible) {
         gtk_widget_show_all(shell->window);
     }

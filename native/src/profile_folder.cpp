@@ -7,13 +7,14 @@
 namespace tidewisp {
 
 Expected<std::filesystem::path, std::string>
-ensureWritableFolder(const std::filesystem::path& folder) {
+ensureWritableFolder(const std::filesystem::path& folder, MissingFolder missing) {
     std::error_code error;
-    std::filesystem::create_directories(folder, error);
+    if (missing == MissingFolder::Create) {
+        std::filesystem::create_directories(folder, error);
+    }
     if (error || !std::filesystem::is_directory(folder, error)) {
-        return Unexpected{
-            "the web view's profile folder " + folder.string() +
-            " cannot be created: " + (error ? error.message() : std::string("not a folder"))};
+        return Unexpected{"the web view's folder " + folder.string() + " cannot be used: " +
+                          (error ? error.message() : std::string("not a folder"))};
     }
     const std::filesystem::path probe = folder / ".tidewisp-write-check";
     bool written = false;
@@ -23,7 +24,7 @@ ensureWritableFolder(const std::filesystem::path& folder) {
     }
     std::filesystem::remove(probe, error);
     if (!written) {
-        return Unexpected{"the web view's profile folder " + folder.string() + " is not writable"};
+        return Unexpected{"the web view's folder " + folder.string() + " is not writable"};
     }
     return folder;
 }

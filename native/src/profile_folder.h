@@ -9,9 +9,12 @@
 
 namespace tidewisp {
 
-// Creates `folder` (and its parents) if needed and proves it writable by creating and
-// removing a file in it. The error is a one-line diagnostic naming the folder.
+enum class MissingFolder { Create, Fail };
+
+// Creates `folder` (and its parents) if needed and allowed, and proves it writable by creating
+// and removing a file in it. The error is a one-line diagnostic naming the folder.
 Expected<std::filesystem::path, std::string>
-ensureWritableFolder(const std::filesystem::path& folder);
+ensureWritableFolder(const std::filesystem::path& folder,
+                     MissingFolder missing = MissingFolder::Create);
 
 } // namespace tidewisp

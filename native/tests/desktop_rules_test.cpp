@@ -154,6 +154,11 @@ TEST(ProfileFolder, CreatedAndWritableOrOneLineWhy) {
     EXPECT_TRUE(std::filesystem::is_directory(*created));
     EXPECT_TRUE(std::filesystem::is_empty(*created)); // the probe file is gone again
 
+    // The session's runtime folder is used, never made.
+    EXPECT_FALSE(ensureWritableFolder(base / "runtime", MissingFolder::Fail));
+    EXPECT_FALSE(std::filesystem::exists(base / "runtime"));
+    EXPECT_TRUE(ensureWritableFolder(base, MissingFolder::Fail));
+
     std::ofstream(base / "file") << "x";
     for (const auto& bad : {std::filesystem::path("/proc/nope/com.brookfold.tidewisp"),
                             base / "file" / "com.brookfold.tidewisp"}) {
