@@ -51,7 +51,7 @@ rm -rf "$build_dir/e2e-artifacts"
 mkdir -p "$build_dir/e2e-artifacts"
 
 status=0
-for suite in tests/e2e/webkit.test.mjs tests/e2e/chromium.test.mjs; do
+for suite in tests/e2e/webkit.test.mjs tests/e2e/chromium.test.mjs tests/e2e/desktop.test.mjs; do
     echo "--- $suite"
     timeout --kill-after=10 600 node --test --test-reporter=spec "$suite" || status=1
 done
