@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end tests in both engine families: the real app in WebKitGTK under
-# WebKitWebDriver, and the front end in Chromium against the asset server.
+# WebKitWebDriver, and the front end in Chromium against the asset server; then
+# the app as a desktop citizen, driven with xdotool (menus, keys, signals).
 # The suites start what they need (Xvfb, the WebDriver server, the asset server,
 # the mock service) and stop it; the trap below stops whatever is left if a
 # suite dies on the way. Screenshots land in build/e2e-artifacts/.
