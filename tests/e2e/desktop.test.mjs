@@ -185,9 +185,12 @@ describe('the app on the desktop', () => {
     mock.reset();
     click(FIELD, app);
     xdotool('type', '--delay', '20', 'first question');
+    // The web process takes keys after the window does; let it catch up before the click.
+    await sleep(1000);
     click(GO_BUTTON, app);
     await waitFor(() => mock.calls().length === 1, 'the first prompt');
     xdotool('type', '--delay', '20', 'second question');
+    await sleep(1000);
     xdotool('key', 'Return');
     await waitFor(() => mock.calls().length === 2, 'the second prompt');
     assert.deepEqual(mock.calls().map((call) => call.prompt), ['first question', 'second question']);
