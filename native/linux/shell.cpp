@@ -38,15 +38,6 @@ std::optional<std::string> environmentValue(std::string_view name) {
     return value ? std::optional<std::string>(value) : std::nullopt;
 }
 
-GdkPixbuf* pixbufFrom(const RgbaImage& image) {
-    GBytes* bytes = g_bytes_new(image.pixels.data(), image.pixels.size());
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(
-        bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.pixel_width),
-        static_cast<int>(image.pixel_height), static_cast<int>(image.pixel_width * 4));
-    g_bytes_unref(bytes);
-    return pixbuf;
-}
-
 void applyWindowSpec(GtkWindow* window, const WindowSpec& spec, const RgbaImage& icon) {
     gtk_window_set_title(window, spec.caption.c_str());
     gtk_window_set_default_size(window, logicalPixels(spec.inner_width),
@@ -84,12 +75,7 @@ void applyWindowSpec(GtkWindow* window, const WindowSpec& spec, const RgbaImage&
                      *spec.color_mode == ColorMode::Dark, nullptr);
     }
 
-    if (!setWindowIcons(window)) {
-        GdkPixbuf* pixbuf = pixbufFrom(icon);
-        gtk_window_set_icon(window, pixbuf);
-        gtk_window_set_default_icon(pixbuf);
-        g_object_unref(pixbuf);
-    }
+    setWindowIcons(window, icon);
 
     if (spec.start_maximized) {
         gtk_window_maximize(window);

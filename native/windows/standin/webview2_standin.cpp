@@ -588,16 +588,22 @@ void raiseRequest(const std::vector<std::string>& step) {
     record.requests.push_back(out.str());
 }
 
-bool raiseNavigation(const std::wstring& uri) {
+// Top-level and frame navigations go through the same kind of handler and record.
+bool raiseNavigationTo(const ComRef<ICoreWebView2NavigationStartingEventHandler>& handler,
+                       std::vector<std::string>& events, const std::wstring& uri) {
     auto args = ComRef<NavigationArgs>::adopt(new NavigationArgs);
     args->uri = uri;
     HRESULT result = E_UNEXPECTED;
-    if (navigation_handler)
-        result = navigation_handler->Invoke(the_web_view.get(), args.get());
-    record.navigation_events.push_back("{\"url\":" + jsonText(uri) +
-                                       ",\"result\":" + std::to_string(static_cast<long>(result)) +
-                                       ",\"cancelled\":" + (args->cancel ? "true" : "false") + "}");
+    if (handler)
+        result = handler->Invoke(the_web_view.get(), args.get());
+    events.push_back("{\"url\":" + jsonText(uri) +
+                     ",\"result\":" + std::to_string(static_cast<long>(result)) +
+                     ",\"cancelled\":" + (args->cancel ? "true" : "false") + "}");
     return !args->cancel;
+}
+
+bool raiseNavigation(const std::wstring& uri) {
+    return raiseNavigationTo(navigation_handler, record.navigation_events, uri);
 }
 
 void raiseNewWindow(const std::wstring& uri) {
@@ -971,14 +977,7 @@ public:
 };
 
 void raiseFrameNavigation(const std::wstring& uri) {
-    auto args = ComRef<NavigationArgs>::adopt(new NavigationArgs);
-    args->uri = uri;
-    HRESULT result = E_UNEXPECTED;
-    if (frame_navigation_handler)
-        result = frame_navigation_handler->Invoke(the_web_view.get(), args.get());
-    record.frame_navigation_events.push_back(
-        "{\"url\":" + jsonText(uri) + ",\"result\":" + std::to_string(static_cast<long>(result)) +
-        ",\"cancelled\":" + (args->cancel ? "true" : "false") + "}");
+    raiseNavigationTo(frame_navigation_handler, record.frame_navigation_events, uri);
 }
 
 // The modifiers go into the thread's keyboard state, where the shell reads them.
