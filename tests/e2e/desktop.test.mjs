@@ -223,6 +223,33 @@ describe('the app on the desktop', () => {
   });
 });
 
+describe('drops', () => {
+  test('a file dragged onto the view is refused: the app never asks for it, the page stays', async () => {
+    const app = await launchApp();
+    const source = startProcess('/usr/bin/python3', [path.join(import.meta.dirname, 'drag-source.py'), '900', '100', 'file:///etc/hostname'], {
+      env: { ...process.env, DISPLAY: display },
+      name: 'drag source',
+    });
+    await waitFor(() => source.output.includes('ready'), 'the drag source');
+    await sleep(500);
+    xdotool('mousemove', '960', '130');
+    xdotool('mousedown', '1');
+    for (let step = 1; step <= 20; step++) {
+      xdotool('mousemove', String(960 - step * 20), String(130 + step * 20));
+      await sleep(50);
+    }
+    xdotool('mousemove', '--window', app.window, ...FIELD.map(String));
+    await sleep(500);
+    xdotool('mouseup', '1');
+    await waitFor(() => source.output.includes('drag-ended'), 'the end of the drag');
+    await stopProcess(source);
+    assert.doesNotMatch(source.output, /data-requested/);
+    assert.match(source.output, /drag-ended: no-target/);
+    assert.ok(countPixels(screenshot(app), ([r, g, b]) => r === 31 && g === 41 && b === 55) > 10_000, 'the home page is still shown');
+    await closeApp(app);
+  });
+});
+
 describe('ending and failing', () => {
   for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) {
     test(`${signal} ends the app like closing its window: exit 0`, async () => {
