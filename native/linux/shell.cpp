@@ -4,8 +4,14 @@
 
 #include "secret_store.h"
 #include "service_key.h"
+#include "context_menu.h"
+#include "exit_signals.h"
+#include "keys.h"
+#include "page_process.h"
+#include "profile_folder.h"
 #include "shell_plan.h"
 #include "web_view.h"
+#include "window_icons.h"
 
 #include <cmath>
 #include <cstdio>
@@ -24,6 +30,7 @@ struct Shell {
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
     ServiceKeyState key; // the key dialog's context and the key the pages hold
+    ContextMenuActions menu_actions;
 };
 
 // A locked, hung or absent store must not hold up the start.
@@ -36,15 +43,6 @@ int logicalPixels(double size) {
 std::optional<std::string> environmentValue(std::string_view name) {
     const char* value = std::getenv(std::string(name).c_str());
     return value ? std::optional<std::string>(value) : std::nullopt;
-}
-
-GdkPixbuf* pixbufFrom(const RgbaImage& image) {
-    GBytes* bytes = g_bytes_new(image.pixels.data(), image.pixels.size());
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(
-        bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.pixel_width),
-        static_cast<int>(image.pixel_height), static_cast<int>(image.pixel_width * 4));
-    g_bytes_unref(bytes);
-    return pixbuf;
 }
 
 void applyWindowSpec(GtkWindow* window, const WindowSpec& spec, const RgbaImage& icon) {
@@ -84,10 +82,7 @@ void applyWindowSpec(GtkWindow* window, const WindowSpec& spec, const RgbaImage&
                      *spec.color_mode == ColorMode::Dark, nullptr);
     }
 
-    GdkPixbuf* pixbuf = pixbufFrom(icon);
-    gtk_window_set_icon(window, pixbuf);
-    gtk_window_set_default_icon(pixbuf);
-    g_object_unref(pixbuf);
+    setWindowIcons(window, icon);
 
     if (spec.start_maximized) {
         gtk_window_maximize(window);
@@ -138,10 +133,20 @@ Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descript
     const ShellPlan& app = shell->plan;
     g_set_application_name(app.window.caption.c_str());
 
-    shell->context = createWebContext(
-        app.protocol,
-        {profileFolder(g_get_user_data_dir(), app.profile_folder_name),
-         profileFolder(g_get_user_cache_dir(), app.profile_folder_name), app.automation});
+    const std::string data_folder = profileFolder(g_get_user_data_dir(), app.profile_folder_name);
+    const std::string cache_folder = profileFolder(g_get_user_cache_dir(), app.profile_folder_name);
+    // WebKit aborts the process if its web process cannot set up in these; say so instead.
+    for (const std::string& folder : {data_folder, cache_folder}) {
+        if (auto usable = ensureWritableFolder(folder); !usable) {
+            return Unexpected{usable.error()};
+        }
+    }
+    // The sandbox keeps its sockets in the runtime folder, which the session provides.
+    if (auto usable = ensureWritableFolder(g_get_user_runtime_dir(), MissingFolder::Fail);
+        !usable) {
+        return Unexpected{usable.error()};
+    }
+    shell->context = createWebContext(app.protocol, {data_folder, cache_folder, app.automation});
     shell->view = createWebView(shell->context, {app.origin, app.settings_script, app.automation,
                                                  app.window.agent_override});
     if (app.automation) {
@@ -166,6 +171,13 @@ Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descript
     shell->key.key = app.key.value;
     shell->key.offer_dialog = app.offer_key_dialog;
     followServiceKey(shell->key);
+    shell->menu_actions.open_key_dialog = [key = &shell->key] { openKeyDialog(*key); };
+    // Drops never reach the page: the view is no drop target at all.
+    gtk_drag_dest_unset(GTK_WIDGET(shell->view));
+    installContextMenu(shell->view, &shell->menu_actions);
+    installKeys(GTK_WINDOW(shell->window), shell->view);
+    closeWindowOnExitSignals(GTK_WINDOW(shell->window));
+    reloadAfterPageProcessEnds(shell->view, app.start_url);
 
     webkit_web_view_load_uri(shell->view, app.start_url.c_str());
     if (app.window.start_visible) {

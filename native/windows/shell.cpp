@@ -6,10 +6,13 @@
 #include "shell.h"
 
 #include "com_object.h"
+#include "context_menu.h"
 #include "dpi.h"
 #include "host_window.h"
 #include "key_dialog.h"
 #include "secret_store.h"
+#include "keys.h"
+#include "page_process.h"
 #include "web_view.h"
 #include "webview2_loader.h"
 #include "wide_text.h"
@@ -43,6 +46,7 @@ struct Shell {
     ComRef<ICoreWebView2> web_view;
     Expected<void, std::string> startup; // the first start-up failure, once there is one
     KeyDialogContext key_dialog;         // what the key dialog needs; lives with the window
+    ContextMenuActions menu_actions;
 
     Shell() = default;
     Shell(const Shell&) = delete;
@@ -110,6 +114,39 @@ void followWindow(Shell& shell) {
     };
 }
 
+// Drops never reach the page. Runtimes without the controller switch get a document script
+// that takes drag events before any of the page's own listeners.
+Expected<void, std::string> refuseExternalDrops(Shell& shell) {
+    ComRef<ICoreWebView2Controller4> controller_4;
+    if (SUCCEEDED(shell.controller->QueryInterface(ICoreWebView2Controller4::iid,
+                                                   reinterpret_cast<void**>(controller_4.put()))) &&
+        controller_4 && SUCCEEDED(controller_4->put_AllowExternalDrop(FALSE)))
+        return {};
+    const HRESULT result = shell.web_view->AddScriptToExecuteOnDocumentCreated(
+        L"for (const type of ['dragenter', 'dragover', 'drop']) {\n"
+        L"  window.addEventListener(type, (event) => {\n"
+        L"    event.preventDefault(); event.stopImmediatePropagation();\n"
+        L"    if (event.dataTransfer) event.dataTransfer.dropEffect = 'none';\n"
+        L"  }, true);\n"
+        L"}\n",
+        nullptr);
+    if (FAILED(result))
+        return Unexpected{failedTo("external drops could not be turned off", result)};
+    return {};
+}
+
+// The context menu, keys, drops and page-process recovery of a desktop app.
+Expected<void, std::string> behaveLikeADesktopApp(Shell& shell) {
+    if (auto menu = installContextMenu(*shell.web_view, *shell.environment, &shell.menu_actions);
+        !menu)
+        return menu;
+    if (auto keys = installKeys(*shell.controller, *shell.web_view, shell.window); !keys)
+        return keys;
+    if (auto drops = refuseExternalDrops(shell); !drops)
+        return drops;
+    return reloadAfterPageProcessEnds(*shell.web_view, shell.plan.start_url);
+}
+
 // Everything after the controller exists, up to the first navigation.
 Expected<void, std::string> showWebView(Shell& shell) {
     HRESULT result = shell.controller->get_CoreWebView2(shell.web_view.put());
@@ -128,6 +165,8 @@ Expected<void, std::string> showWebView(Shell& shell) {
         !set_up) {
         return set_up;
     }
+    if (auto desktop = behaveLikeADesktopApp(shell); !desktop)
+        return desktop;
     result = shell.web_view->Navigate(toWide(app.start_url).c_str());
     if (FAILED(result))
         return Unexpected{failedTo("the start page could not be opened", result)};
@@ -143,6 +182,10 @@ void followKey(Shell& shell) {
     shell.key_dialog.service_base = app.service_base;
     shell.key_dialog.source = app.key.source;
     shell.key_dialog.key_stored = app.key.source == KeySource::SecretStore;
+    // Opened from the loop, not inside the web view's menu event.
+    shell.menu_actions.open_key_dialog = [] {
+        PostThreadMessageW(GetCurrentThreadId(), kOfferKeyDialog, 0, 0);
+    };
     // The page keeps the key it started with, so the conversation is never lost.
     shell.key_dialog.apply_key = [](const std::string&, std::string& when) {
         when = "This conversation stays as it is; Wrenna uses the new key from the next time "

@@ -93,6 +93,10 @@ Expected<void, std::string> setUpWebView(ICoreWebView2& web_view,
     result = web_view.add_NavigationStarting(on_navigation.get(), &token);
     if (FAILED(result))
         return Unexpected{failedTo("navigation could not be guarded", result)};
+    // Frames follow the same rule as the top document.
+    result = web_view.add_FrameNavigationStarting(on_navigation.get(), &token);
+    if (FAILED(result))
+        return Unexpected{failedTo("frame navigation could not be guarded", result)};
 
     auto on_new_window = makeHandler<ICoreWebView2NewWindowRequestedEventHandler>(
         [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* event) -> HRESULT {
