@@ -1,6 +1,7 @@
 // Run-time loading of the WebView2 loader and the runtime check.
 #include "webview2_loader.h"
 
+#include "webview2_runtime.h"
 #include "wide_text.h"
 
 #include <objbase.h>
@@ -94,13 +95,19 @@ HMODULE loadLoaderDll() {
 
 Expected<WebView2Loader, std::string> loadWebView2Loader() {
     HMODULE module = loadLoaderDll();
+    WebView2Loader loader;
     if (!module) {
-        return Unexpected{
-            std::string("WebView2Loader.dll was not found beside the executable or on "
-                        "the system path, so the WebView2 runtime cannot be loaded")};
+        // Without Microsoft's loader the shell finds and starts the runtime itself.
+        if (!webView2RuntimeFound()) {
+            return Unexpected{std::string(
+                "no WebView2 runtime was found (install the Microsoft Edge WebView2 Runtime): "
+                "none is installed or named by WEBVIEW2_BROWSER_EXECUTABLE_FOLDER, and no "
+                "WebView2Loader.dll is beside the executable or on the system path")};
+        }
+        loader.create_environment_with_options = createEnvironmentFromRuntime;
+        return loader;
     }
 
-    WebView2Loader loader;
     loader.module = module;
     loader.create_environment_with_options =
         reinterpret_cast<webview2::CreateEnvironmentWithOptionsFn>(reinterpret_cast<void*>(

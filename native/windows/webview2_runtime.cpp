@@ -1,0 +1,128 @@
+// Reads what the runtime search needs from the environment and the registry, asks the core
+// which runtimes to try, and starts the first whose DLL loads and has the entry point.
+#include "webview2_runtime.h"
+
+#include "environment_options.h"
+#include "webview2_loader.h"
+#include "webview2_runtime_choice.h"
+#include "wide_text.h"
+
+#include <optional>
+#include <string>
+
+namespace tidewisp::windows {
+namespace {
+
+namespace choice = webview2_runtime;
+
+std::optional<std::string> variable(std::string_view name) {
+    const std::wstring wide_name = toWide(name);
+    const DWORD size = GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);
+    if (size == 0)
+        return std::nullopt;
+    std::wstring value(size, L'\0');
+    value.resize(GetEnvironmentVariableW(wide_name.c_str(), value.data(), size));
+    return toUtf8(value);
+}
+
+// The updater writes its keys from a 32-bit process, so they sit in the 32-bit view.
+std::optional<std::string> registeredFolder(HKEY hive, std::string_view client_guid) {
+    const std::wstring key_path = toWide(std::string(choice::kClientStateKey) + "\\" +
+                                         std::string(client_guid));
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(hive, key_path.c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &key) !=
+        ERROR_SUCCESS)
+        return std::nullopt;
+    const std::wstring value_name = toWide(choice::kVersionFolderValue);
+    std::optional<std::string> folder;
+    DWORD bytes = 0;
+    if (RegGetValueW(key, nullptr, value_name.c_str(), RRF_RT_REG_SZ, nullptr, nullptr, &bytes) ==
+            ERROR_SUCCESS &&
+        bytes >= sizeof(wchar_t)) {
+        std::wstring text(bytes / sizeof(wchar_t), L'\0');
+        if (RegGetValueW(key, nullptr, value_name.c_str(), RRF_RT_REG_SZ, nullptr, text.data(),
+                         &bytes) == ERROR_SUCCESS) {
+            text.resize(wcsnlen(text.c_str(), text.size()));
+            folder = toUtf8(text);
+        }
+    }
+    RegCloseKey(key);
+    return folder;
+}
+
+std::vector<choice::RuntimeCandidate> candidates(PCWSTR browser_folder) {
+    choice::RuntimeSearch search;
+    search.browser_folder_variable = variable(choice::kBrowserFolderVariable);
+    if (browser_folder)
+        search.browser_folder_argument = toUtf8(browser_folder);
+    search.channel_preference = variable(choice::kChannelPreferenceVariable);
+    search.exe_folder = toUtf8(exeFolder());
+    // Only read the registry when it can matter.
+    if (!search.browser_folder_variable.value_or("").empty() ||
+        !search.browser_folder_argument.value_or("").empty())
+        return choice::runtimeCandidates(search);
+    for (const auto& [channel, guid] : choice::kChannels) {
+        for (const auto [hive, key] : {std::pair{choice::Hive::LocalMachine, HKEY_LOCAL_MACHINE},
+                                       std::pair{choice::Hive::CurrentUser, HKEY_CURRENT_USER}}) {
+            if (auto folder = registeredFolder(key, guid))
+                search.registered.push_back({channel, hive, std::move(*folder)});
+        }
+    }
+    return choice::runtimeCandidates(search);
+}
+
+bool fileExists(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+} // namespace
+
+bool webView2RuntimeFound() {
+    for (const auto& candidate : candidates(nullptr)) {
+        if (fileExists(toWide(candidate.dll_path)))
+            return true;
+    }
+    return false;
+}
+
+HRESULT STDAPICALLTYPE createEnvironmentFromRuntime(
+    PCWSTR browser_folder, PCWSTR user_data_folder,
+    webview2::ICoreWebView2EnvironmentOptions* options,
+    webview2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+    if (!handler)
+        return E_POINTER;
+    // The runtime refuses options without a target version, so a caller without options gets
+    // the defaults.
+    ComRef<webview2::ICoreWebView2EnvironmentOptions> default_options;
+    if (!options) {
+        default_options = makeEnvironmentOptions({});
+        options = default_options.get();
+    }
+    const std::optional<std::string> data_folder = choice::chooseUserDataFolder(
+        variable(choice::kUserDataFolderVariable),
+        user_data_folder ? std::optional<std::string>(toUtf8(user_data_folder)) : std::nullopt);
+    const std::wstring wide_data_folder = data_folder ? toWide(*data_folder) : std::wstring{};
+
+    for (const auto& candidate : candidates(browser_folder)) {
+        const std::wstring dll_path = toWide(candidate.dll_path);
+        if (!fileExists(dll_path))
+            continue;
+        // The runtime's own dependencies sit beside it.
+        HMODULE runtime = LoadLibraryExW(dll_path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        if (!runtime)
+            continue;
+        const auto entry = reinterpret_cast<webview2::CreateWebViewEnvironmentWithOptionsInternalFn>(
+            reinterpret_cast<void*>(GetProcAddress(runtime, choice::kRuntimeEntryPoint)));
+        if (!entry) {
+            FreeLibrary(runtime);
+            continue;
+        }
+        // The module stays loaded for the life of the process, as the environment lives in it.
+        return entry(TRUE, static_cast<int>(candidate.kind),
+                     data_folder ? wide_data_folder.c_str() : nullptr, options, handler);
+    }
+    return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+}
+
+} // namespace tidewisp::windows
