@@ -62,7 +62,7 @@ std::vector<choice::RuntimeCandidate> candidates(PCWSTR browser_folder) {
         !search.browser_folder_argument.value_or("").empty())
         return choice::runtimeCandidates(search);
     for (const auto& [channel, guid] : choice::kChannels) {
-        for (const auto [hive, key] : {std::pair{choice::Hive::LocalMachine, HKEY_LOCAL_MACHINE},
+        for (const auto& [hive, key] : {std::pair{choice::Hive::LocalMachine, HKEY_LOCAL_MACHINE},
                                        std::pair{choice::Hive::CurrentUser, HKEY_CURRENT_USER}}) {
             if (auto folder = registeredFolder(key, guid))
                 search.registered.push_back({channel, hive, std::move(*folder)});
