@@ -6,7 +6,9 @@
 namespace tidewisp::webview2_runtime {
 namespace {
 
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
+bool isSeparator(char c) {
+    return c == '\\' || c == '/';
+}
 
 std::string_view withoutTrailingSeparators(std::string_view path) {
     while (!path.empty() && isSeparator(path.back()))
@@ -80,8 +82,9 @@ std::vector<RuntimeCandidate> runtimeCandidates(const RuntimeSearch& search) {
     if (!fixed)
         fixed = nonEmpty(search.browser_folder_argument);
     if (fixed) {
-        std::string folder = isAbsoluteWindowsPath(*fixed) ? std::string(withoutTrailingSeparators(*fixed))
-                                                           : joinPath(search.exe_folder, *fixed);
+        std::string folder = isAbsoluteWindowsPath(*fixed)
+                                 ? std::string(withoutTrailingSeparators(*fixed))
+                                 : joinPath(search.exe_folder, *fixed);
         std::string dll = joinPath(folder, kRuntimeDllBelowFolder);
         return {RuntimeCandidate{RuntimeKind::FixedVersion, std::move(folder), std::move(dll)}};
     }
@@ -92,7 +95,8 @@ std::vector<RuntimeCandidate> runtimeCandidates(const RuntimeSearch& search) {
             for (const RegisteredRuntime& runtime : search.registered) {
                 if (runtime.channel != channel || runtime.hive != hive)
                     continue;
-                const std::optional<RuntimeVersion> version = versionOfFolder(runtime.version_folder);
+                const std::optional<RuntimeVersion> version =
+                    versionOfFolder(runtime.version_folder);
                 if (!version || *version < kMinimumRuntimeVersion)
                     continue;
                 std::string folder(withoutTrailingSeparators(runtime.version_folder));

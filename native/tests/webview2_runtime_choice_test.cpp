@@ -109,7 +109,8 @@ TEST(WebView2RuntimeChoice, AFixedFolderIsTheOnlyCandidate) {
         ASSERT_EQ(candidates.size(), 1u) << c.folder;
         EXPECT_EQ(candidates[0].kind, RuntimeKind::FixedVersion);
         EXPECT_EQ(candidates[0].folder, c.folder);
-        EXPECT_EQ(candidates[0].dll_path, c.folder + "\\EBWebView\\x64\\EmbeddedBrowserWebView.dll");
+        EXPECT_EQ(candidates[0].dll_path,
+                  c.folder + "\\EBWebView\\x64\\EmbeddedBrowserWebView.dll");
     }
 }
 

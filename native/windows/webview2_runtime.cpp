@@ -27,8 +27,8 @@ std::optional<std::string> variable(std::string_view name) {
 
 // The updater writes its keys from a 32-bit process, so they sit in the 32-bit view.
 std::optional<std::string> registeredFolder(HKEY hive, std::string_view client_guid) {
-    const std::wstring key_path = toWide(std::string(choice::kClientStateKey) + "\\" +
-                                         std::string(client_guid));
+    const std::wstring key_path =
+        toWide(std::string(choice::kClientStateKey) + "\\" + std::string(client_guid));
     HKEY key = nullptr;
     if (RegOpenKeyExW(hive, key_path.c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &key) !=
         ERROR_SUCCESS)
@@ -63,7 +63,7 @@ std::vector<choice::RuntimeCandidate> candidates(PCWSTR browser_folder) {
         return choice::runtimeCandidates(search);
     for (const auto& [channel, guid] : choice::kChannels) {
         for (const auto& [hive, key] : {std::pair{choice::Hive::LocalMachine, HKEY_LOCAL_MACHINE},
-                                       std::pair{choice::Hive::CurrentUser, HKEY_CURRENT_USER}}) {
+                                        std::pair{choice::Hive::CurrentUser, HKEY_CURRENT_USER}}) {
             if (auto folder = registeredFolder(key, guid))
                 search.registered.push_back({channel, hive, std::move(*folder)});
         }
@@ -112,8 +112,9 @@ HRESULT STDAPICALLTYPE createEnvironmentFromRuntime(
         HMODULE runtime = LoadLibraryExW(dll_path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
         if (!runtime)
             continue;
-        const auto entry = reinterpret_cast<webview2::CreateWebViewEnvironmentWithOptionsInternalFn>(
-            reinterpret_cast<void*>(GetProcAddress(runtime, choice::kRuntimeEntryPoint)));
+        const auto entry =
+            reinterpret_cast<webview2::CreateWebViewEnvironmentWithOptionsInternalFn>(
+                reinterpret_cast<void*>(GetProcAddress(runtime, choice::kRuntimeEntryPoint)));
         if (!entry) {
             FreeLibrary(runtime);
             continue;
