@@ -32,6 +32,12 @@ std::optional<std::string> nonEmpty(const std::optional<std::string>& value) {
 
 } // namespace
 
+std::optional<std::string> effectiveValue(const SettingValues& values) {
+    if (auto policy = nonEmpty(values.policy))
+        return policy;
+    return nonEmpty(values.variable);
+}
+
 std::optional<RuntimeVersion> parseRuntimeVersion(std::string_view text) {
     RuntimeVersion version{};
     std::size_t part = 0;
@@ -78,7 +84,7 @@ bool isAbsoluteWindowsPath(std::string_view path) {
 }
 
 std::vector<RuntimeCandidate> runtimeCandidates(const RuntimeSearch& search) {
-    std::optional<std::string> fixed = nonEmpty(search.browser_folder_variable);
+    std::optional<std::string> fixed = effectiveValue(search.browser_folder);
     if (!fixed)
         fixed = nonEmpty(search.browser_folder_argument);
     if (fixed) {
@@ -90,7 +96,7 @@ std::vector<RuntimeCandidate> runtimeCandidates(const RuntimeSearch& search) {
     }
 
     std::vector<RuntimeCandidate> candidates;
-    for (const Channel channel : channelSearchOrder(nonEmpty(search.channel_preference))) {
+    for (const Channel channel : channelSearchOrder(effectiveValue(search.channel_preference))) {
         for (const Hive hive : {Hive::LocalMachine, Hive::CurrentUser}) {
             for (const RegisteredRuntime& runtime : search.registered) {
                 if (runtime.channel != channel || runtime.hive != hive)
@@ -108,9 +114,9 @@ std::vector<RuntimeCandidate> runtimeCandidates(const RuntimeSearch& search) {
     return candidates;
 }
 
-std::optional<std::string> chooseUserDataFolder(std::optional<std::string> variable,
+std::optional<std::string> chooseUserDataFolder(const SettingValues& setting,
                                                 std::optional<std::string> argument) {
-    if (auto chosen = nonEmpty(variable))
+    if (auto chosen = effectiveValue(setting))
         return chosen;
     return nonEmpty(argument);
 }

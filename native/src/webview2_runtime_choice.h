@@ -1,7 +1,8 @@
 // Which WebView2 runtime to start when no loader DLL is at hand: a fixed-version folder named
 // by the environment or the caller, else the installed (Evergreen) runtimes that Edge's updater
-// registers, channel by channel, skipping versions too old for the shell. Pure decisions over
-// what the Windows side read from the environment and the registry; paths are UTF-8.
+// registers, channel by channel, skipping versions too old for the shell. Each setting may come
+// from an administrator's policy or the environment. Pure decisions over what the Windows side
+// read from the environment and the registry; paths are UTF-8.
 #pragma once
 
 #include <array>
@@ -32,10 +33,26 @@ inline constexpr std::array<ChannelRegistration, 4> kChannels{{
 inline constexpr std::string_view kClientStateKey = "SOFTWARE\\Microsoft\\EdgeUpdate\\ClientState";
 inline constexpr std::string_view kVersionFolderValue = "EBWebView";
 
-inline constexpr std::string_view kBrowserFolderVariable = "WEBVIEW2_BROWSER_EXECUTABLE_FOLDER";
-inline constexpr std::string_view kUserDataFolderVariable = "WEBVIEW2_USER_DATA_FOLDER";
-inline constexpr std::string_view kChannelPreferenceVariable =
-    "WEBVIEW2_RELEASE_CHANNEL_PREFERENCE";
+// A loader setting: its environment variable, and its policy key below `kPolicyKey` (in HKLM,
+// then HKCU) whose value named after the executable's file name, or else "*", holds it.
+struct SettingSource {
+    std::string_view variable;
+    std::string_view policy_key;
+};
+inline constexpr std::string_view kPolicyKey = "Software\\Policies\\Microsoft\\Edge\\WebView2";
+inline constexpr SettingSource kBrowserFolderSetting{"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER",
+                                                     "BrowserExecutableFolder"};
+inline constexpr SettingSource kUserDataFolderSetting{"WEBVIEW2_USER_DATA_FOLDER",
+                                                      "UserDataFolder"};
+inline constexpr SettingSource kChannelPreferenceSetting{"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE",
+                                                         "ReleaseChannelPreference"};
+
+// What the two sources of one setting hold; the policy wins, and an empty value counts as unset.
+struct SettingValues {
+    std::optional<std::string> policy;
+    std::optional<std::string> variable;
+};
+std::optional<std::string> effectiveValue(const SettingValues& values);
 
 // The runtime's DLL below a version folder, and its entry point.
 inline constexpr std::string_view kRuntimeDllBelowFolder =
@@ -72,20 +89,20 @@ struct RuntimeCandidate {
 };
 
 struct RuntimeSearch {
-    std::optional<std::string> browser_folder_variable;
+    SettingValues browser_folder;
     std::optional<std::string> browser_folder_argument;
-    std::optional<std::string> channel_preference;
+    SettingValues channel_preference;
     std::string exe_folder; // relative fixed folders are taken from here
     std::vector<RegisteredRuntime> registered;
 };
 
-// In the order to try. A named fixed folder (variable before argument) is the only candidate:
+// In the order to try. A named fixed folder (setting before argument) is the only candidate:
 // whoever named it wants that runtime or none. Otherwise the registered runtimes by channel
 // order, HKLM before HKCU within a channel, those older than the minimum left out.
 std::vector<RuntimeCandidate> runtimeCandidates(const RuntimeSearch& search);
 
-// The variable overrides the caller's folder; none at all lets the runtime pick its default.
-std::optional<std::string> chooseUserDataFolder(std::optional<std::string> variable,
+// The setting overrides the caller's folder; none at all lets the runtime pick its default.
+std::optional<std::string> chooseUserDataFolder(const SettingValues& setting,
                                                 std::optional<std::string> argument);
 
 // "C:\..." or "\\server\..." (also with forward slashes).

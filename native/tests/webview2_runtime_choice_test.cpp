@@ -59,10 +59,10 @@ TEST(WebView2RuntimeChoice, OrdersInstalledRuntimesByChannelThenHive) {
 
     // Only "1" reverses the channels; the hives keep their order within a channel.
     for (const char* other : {"0", "", "2", "true"}) {
-        search.channel_preference = other;
+        search.channel_preference.variable = other;
         EXPECT_EQ(foldersOf(runtimeCandidates(search)), forward) << other;
     }
-    search.channel_preference = "1";
+    search.channel_preference.variable = "1";
     EXPECT_EQ(foldersOf(runtimeCandidates(search)),
               (std::vector<std::string>{kApplication + "133.0.0.1", kApplication + "131.0.0.2",
                                         kApplication + "131.0.0.1", kApplication + "130.0.0.1",
@@ -87,22 +87,24 @@ TEST(WebView2RuntimeChoice, SkipsRuntimesOlderThanTheShellNeedsAndUnreadableFold
 
 TEST(WebView2RuntimeChoice, AFixedFolderIsTheOnlyCandidate) {
     const struct {
-        std::optional<std::string> variable;
+        SettingValues setting;
         std::optional<std::string> argument;
         std::string folder;
     } cases[] = {
-        {"D:\\Runtime\\", std::nullopt, "D:\\Runtime"},
-        {"\\\\server\\share\\rt", std::nullopt, "\\\\server\\share\\rt"},
-        {"runtime\\130", std::nullopt, "C:\\Apps\\Tidewisp\\runtime\\130"},
-        {"..\\rt", std::nullopt, "C:\\Apps\\Tidewisp\\..\\rt"},
-        // The variable beats the caller; an empty one is unset.
-        {"D:\\FromVariable", "D:\\FromCaller", "D:\\FromVariable"},
-        {"", "D:\\FromCaller", "D:\\FromCaller"},
+        {{std::nullopt, "D:\\Runtime\\"}, std::nullopt, "D:\\Runtime"},
+        {{std::nullopt, "\\\\server\\share\\rt"}, std::nullopt, "\\\\server\\share\\rt"},
+        {{std::nullopt, "runtime\\130"}, std::nullopt, "C:\\Apps\\Tidewisp\\runtime\\130"},
+        {{std::nullopt, "..\\rt"}, std::nullopt, "C:\\Apps\\Tidewisp\\..\\rt"},
+        // The policy beats the variable, which beats the caller; an empty value is unset.
+        {{"D:\\FromPolicy", "D:\\FromVariable"}, "D:\\FromCaller", "D:\\FromPolicy"},
+        {{"", "D:\\FromVariable"}, "D:\\FromCaller", "D:\\FromVariable"},
+        {{std::nullopt, ""}, "D:\\FromCaller", "D:\\FromCaller"},
+        {{"policy\\rt", std::nullopt}, std::nullopt, "C:\\Apps\\Tidewisp\\policy\\rt"},
     };
     for (const auto& c : cases) {
         RuntimeSearch search;
         search.exe_folder = "C:\\Apps\\Tidewisp";
-        search.browser_folder_variable = c.variable;
+        search.browser_folder = c.setting;
         search.browser_folder_argument = c.argument;
         search.registered = {{Channel::Stable, Hive::LocalMachine, kApplication + "130.0.0.1"}};
         const auto candidates = runtimeCandidates(search);
@@ -114,11 +116,23 @@ TEST(WebView2RuntimeChoice, AFixedFolderIsTheOnlyCandidate) {
     }
 }
 
-TEST(WebView2RuntimeChoice, TheUserDataVariableOverridesTheCaller) {
-    EXPECT_EQ(chooseUserDataFolder("D:\\Profile", "C:\\Local\\app"), "D:\\Profile");
-    EXPECT_EQ(chooseUserDataFolder("", "C:\\Local\\app"), "C:\\Local\\app");
-    EXPECT_EQ(chooseUserDataFolder(std::nullopt, "C:\\Local\\app"), "C:\\Local\\app");
-    EXPECT_EQ(chooseUserDataFolder(std::nullopt, std::nullopt), std::nullopt);
+TEST(WebView2RuntimeChoice, TheUserDataSettingOverridesTheCaller) {
+    const std::optional<std::string> caller = "C:\\Local\\app";
+    EXPECT_EQ(chooseUserDataFolder({"P:\\Policy", "D:\\Profile"}, caller), "P:\\Policy");
+    EXPECT_EQ(chooseUserDataFolder({std::nullopt, "D:\\Profile"}, caller), "D:\\Profile");
+    EXPECT_EQ(chooseUserDataFolder({"", ""}, caller), caller);
+    EXPECT_EQ(chooseUserDataFolder({}, caller), caller);
+    EXPECT_EQ(chooseUserDataFolder({}, std::nullopt), std::nullopt);
+}
+
+TEST(WebView2RuntimeChoice, AChannelPolicyBeatsTheVariable) {
+    RuntimeSearch search;
+    search.registered = {{Channel::Stable, Hive::LocalMachine, kApplication + "130.0.0.1"},
+                         {Channel::Dev, Hive::LocalMachine, kApplication + "132.0.0.1"}};
+    search.channel_preference = {"0", "1"};
+    EXPECT_EQ(foldersOf(runtimeCandidates(search)).front(), kApplication + "130.0.0.1");
+    search.channel_preference = {"1", "0"};
+    EXPECT_EQ(foldersOf(runtimeCandidates(search)).front(), kApplication + "132.0.0.1");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-// Reads what the runtime search needs from the environment and the registry, asks the core
-// which runtimes to try, and starts the first whose DLL loads and has the entry point.
+// Reads what the runtime search needs from the environment and the registry (policies and the
+// updater's registrations), asks the core which runtimes to try, and starts the first whose
+// DLL loads and has the entry point.
 #include "webview2_runtime.h"
 
 #include "environment_options.h"
@@ -25,46 +26,66 @@ std::optional<std::string> variable(std::string_view name) {
     return toUtf8(value);
 }
 
-// The updater writes its keys from a 32-bit process, so they sit in the 32-bit view.
-std::optional<std::string> registeredFolder(HKEY hive, std::string_view client_guid) {
-    const std::wstring key_path =
-        toWide(std::string(choice::kClientStateKey) + "\\" + std::string(client_guid));
+// A REG_SZ value, or nothing when the key or value is absent or not text.
+std::optional<std::string> registryText(HKEY hive, const std::string& key_path,
+                                        std::string_view value_name, REGSAM view) {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(hive, key_path.c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &key) !=
+    if (RegOpenKeyExW(hive, toWide(key_path).c_str(), 0, KEY_QUERY_VALUE | view, &key) !=
         ERROR_SUCCESS)
         return std::nullopt;
-    const std::wstring value_name = toWide(choice::kVersionFolderValue);
-    std::optional<std::string> folder;
+    const std::wstring wide_name = toWide(value_name);
+    std::optional<std::string> text;
     DWORD bytes = 0;
-    if (RegGetValueW(key, nullptr, value_name.c_str(), RRF_RT_REG_SZ, nullptr, nullptr, &bytes) ==
+    if (RegGetValueW(key, nullptr, wide_name.c_str(), RRF_RT_REG_SZ, nullptr, nullptr, &bytes) ==
             ERROR_SUCCESS &&
         bytes >= sizeof(wchar_t)) {
-        std::wstring text(bytes / sizeof(wchar_t), L'\0');
-        if (RegGetValueW(key, nullptr, value_name.c_str(), RRF_RT_REG_SZ, nullptr, text.data(),
+        std::wstring value(bytes / sizeof(wchar_t), L'\0');
+        if (RegGetValueW(key, nullptr, wide_name.c_str(), RRF_RT_REG_SZ, nullptr, value.data(),
                          &bytes) == ERROR_SUCCESS) {
-            text.resize(wcsnlen(text.c_str(), text.size()));
-            folder = toUtf8(text);
+            value.resize(wcsnlen(value.c_str(), value.size()));
+            text = toUtf8(value);
         }
     }
     RegCloseKey(key);
-    return folder;
+    return text;
+}
+
+std::string exeFileName() {
+    wchar_t path[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    const std::wstring_view full(path, length);
+    const std::size_t separator = full.find_last_of(L"\\/");
+    return toUtf8(separator == std::wstring_view::npos ? full : full.substr(separator + 1));
+}
+
+// Both sources of one loader setting.
+choice::SettingValues setting(const choice::SettingSource& source) {
+    choice::SettingValues values;
+    values.variable = variable(source.variable);
+    const std::string key = std::string(choice::kPolicyKey) + "\\" + std::string(source.policy_key);
+    for (HKEY hive : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+        for (const std::string& name : {exeFileName(), std::string("*")}) {
+            if ((values.policy = registryText(hive, key, name, 0)))
+                return values;
+        }
+    }
+    return values;
 }
 
 std::vector<choice::RuntimeCandidate> candidates(PCWSTR browser_folder) {
     choice::RuntimeSearch search;
-    search.browser_folder_variable = variable(choice::kBrowserFolderVariable);
+    search.browser_folder = setting(choice::kBrowserFolderSetting);
     if (browser_folder)
         search.browser_folder_argument = toUtf8(browser_folder);
-    search.channel_preference = variable(choice::kChannelPreferenceVariable);
+    search.channel_preference = setting(choice::kChannelPreferenceSetting);
     search.exe_folder = toUtf8(exeFolder());
-    // Only read the registry when it can matter.
-    if (!search.browser_folder_variable.value_or("").empty() ||
-        !search.browser_folder_argument.value_or("").empty())
-        return choice::runtimeCandidates(search);
+    // The updater writes its keys from a 32-bit process, so they sit in the 32-bit view.
+    const std::string client_state(choice::kClientStateKey);
     for (const auto& [channel, guid] : choice::kChannels) {
         for (const auto& [hive, key] : {std::pair{choice::Hive::LocalMachine, HKEY_LOCAL_MACHINE},
                                         std::pair{choice::Hive::CurrentUser, HKEY_CURRENT_USER}}) {
-            if (auto folder = registeredFolder(key, guid))
+            if (auto folder = registryText(key, client_state + "\\" + std::string(guid),
+                                           choice::kVersionFolderValue, KEY_WOW64_32KEY))
                 search.registered.push_back({channel, hive, std::move(*folder)});
         }
     }
@@ -100,7 +121,7 @@ HRESULT STDAPICALLTYPE createEnvironmentFromRuntime(
         options = default_options.get();
     }
     const std::optional<std::string> data_folder = choice::chooseUserDataFolder(
-        variable(choice::kUserDataFolderVariable),
+        setting(choice::kUserDataFolderSetting),
         user_data_folder ? std::optional<std::string>(toUtf8(user_data_folder)) : std::nullopt);
     const std::wstring wide_data_folder = data_folder ? toWide(*data_folder) : std::wstring{};
 

@@ -2,7 +2,7 @@
 """Runs tidewisp.exe under Wine without any WebView2Loader.dll, so its built-in loader has to
 find the runtime: stand-in runtimes sit in fake version folders that each case registers in the
 prefix's registry (HKLM or HKCU, several channels, a too-old version, a folder without its DLL)
-or names through WEBVIEW2_BROWSER_EXECUTABLE_FOLDER. Checks which runtime the exe started, how
+or names through WEBVIEW2_BROWSER_EXECUTABLE_FOLDER or a policy. Checks which runtime the exe started, how
 it called it, and that start-up reached the web view.
 Usage: wine_runtime.py EXE STANDIN_RUNTIME_DLL WORK_DIR"""
 import json
@@ -23,17 +23,24 @@ CHANNELS = {
 }
 # The 32-bit view of HKLM\SOFTWARE is its Wow6432Node; HKCU\Software is shared by both views.
 HIVE_ROOTS = {"HKLM": r"HKEY_LOCAL_MACHINE\Software\Wow6432Node", "HKCU": r"HKEY_CURRENT_USER\Software"}
+POLICIES = r"HKEY_CURRENT_USER\Software\Policies\Microsoft\Edge\WebView2"
 DLL_BELOW_FOLDER = Path("EBWebView/x64/EmbeddedBrowserWebView.dll")
 
 
 def registry_file(entries):
-    """A .reg file that clears every channel in both hives, then registers `entries`."""
+    """A .reg file that clears every channel in both hives and the user's WebView2 policies,
+    then registers `entries`: (hive, channel, folder), or ("policy", setting, folder) for a
+    user policy naming tidewisp.exe."""
     lines = ["Windows Registry Editor Version 5.00", ""]
     for root in HIVE_ROOTS.values():
         lines += [f"[-{root}\\{CLIENT_STATE}]", ""]
-    for hive, channel, folder in entries:
+    lines += [f"[-{POLICIES}]", ""]
+    for hive, name, folder in entries:
         value = windows_path(folder).replace("\\", "\\\\")
-        lines += [f"[{HIVE_ROOTS[hive]}\\{CLIENT_STATE}\\{CHANNELS[channel]}]", f'"EBWebView"="{value}"', ""]
+        if hive == "policy":
+            lines += [f"[{POLICIES}\\{name}]", f'"tidewisp.exe"="{value}"', ""]
+        else:
+            lines += [f"[{HIVE_ROOTS[hive]}\\{CLIENT_STATE}\\{CHANNELS[name]}]", f'"EBWebView"="{value}"', ""]
     return "\r\n".join(lines) + "\r\n"
 
 
@@ -87,6 +94,9 @@ def main():
                                         ("HKCU", "canary", runtimes["canary"])], {}, "canary", 0),
         ("fixed folder relative to the exe", [("HKLM", "stable", runtimes["machine-stable"])],
          {"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER": "..\\fixed-runtime"}, "fixed", 1),
+        ("fixed folder by policy, over the variable", [("HKLM", "stable", runtimes["machine-stable"]),
+                                                        ("policy", "BrowserExecutableFolder", runtimes["fixed"])],
+         {"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER": windows_path(runtimes["beta"])}, "fixed", 1),
         ("fixed folder without a runtime", [("HKLM", "stable", runtimes["machine-stable"])],
          {"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER": windows_path(work / "nowhere")}, None, None),
         ("nothing registered", [("HKLM", "stable", runtimes["too-old"])], {}, None, None),
