@@ -4,13 +4,8 @@
 #include "asset_scheme.h"
 #include "url.h"
 
-#include <cstdlib>
-#include <cstring>
-
 namespace tidewisp {
 namespace {
-
-constexpr const char* kAutomationVariable = "TIDEWISP_AUTOMATION";
 
 gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                       gpointer data) {
@@ -62,11 +57,6 @@ void startAutomationSession(WebKitWebContext*, WebKitAutomationSession* session,
 }
 
 } // namespace
-
-bool automationRequested() {
-    const char* value = std::getenv(kAutomationVariable);
-    return value != nullptr && std::strcmp(value, "true") == 0;
-}
 
 WebKitWebContext* createWebContext(const AssetProtocol& protocol,
                                    const WebContextOptions& options) {
