@@ -64,15 +64,20 @@ Expected<ShellPlan, std::string> planShell(const AppDescriptor& descriptor,
     plan.settings_script = settingsScript(api_key, api_base_url);
 
     plan.profile_folder_name = settings.packaging.bundle_id;
+    plan.automation = environment(kAutomationVariable) == "true";
     if (windows) {
         plan.browser_arguments = plan.window.extra_browser_switches.value_or(
             std::string(kDefaultWindowsBrowserArguments));
+        if (plan.automation) {
+            if (!plan.browser_arguments.empty())
+                plan.browser_arguments += ' ';
+            plan.browser_arguments += kWindowsAutomationBrowserArgument;
+        }
         const RuntimeInstall& runtime = settings.packaging.runtime_install;
         if (runtime.mode == RuntimeInstallMode::FixedRuntime) {
             plan.fixed_runtime_folder = runtime.fixed_runtime_path;
         }
     }
-    plan.automation = environment(kAutomationVariable) == "true";
 
     plan.assets = descriptor.assets;
     plan.protocol = AssetProtocol{plan.origin, plan.assets.get()};

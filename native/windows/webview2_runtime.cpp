@@ -16,16 +16,6 @@ namespace {
 
 namespace choice = webview2_runtime;
 
-std::optional<std::string> variable(std::string_view name) {
-    const std::wstring wide_name = toWide(name);
-    const DWORD size = GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);
-    if (size == 0)
-        return std::nullopt;
-    std::wstring value(size, L'\0');
-    value.resize(GetEnvironmentVariableW(wide_name.c_str(), value.data(), size));
-    return toUtf8(value);
-}
-
 // A REG_SZ value, or nothing when the key or value is absent or not text.
 std::optional<std::string> registryText(HKEY hive, const std::string& key_path,
                                         std::string_view value_name, REGSAM view) {
@@ -61,7 +51,7 @@ std::string exeFileName() {
 // Both sources of one loader setting.
 choice::SettingValues setting(const choice::SettingSource& source) {
     choice::SettingValues values;
-    values.variable = variable(source.variable);
+    values.variable = environmentValue(source.variable);
     const std::string key = std::string(choice::kPolicyKey) + "\\" + std::string(source.policy_key);
     for (HKEY hive : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
         for (const std::string& name : {exeFileName(), std::string("*")}) {

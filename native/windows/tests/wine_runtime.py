@@ -3,7 +3,8 @@
 find the runtime: stand-in runtimes sit in fake version folders that each case registers in the
 prefix's registry (HKLM or HKCU, several channels, a too-old version, a folder without its DLL)
 or names through WEBVIEW2_BROWSER_EXECUTABLE_FOLDER or a policy. Checks which runtime the exe started, how
-it called it, and that start-up reached the web view.
+it called it (with the automation switch's browser argument or without), and that start-up
+reached the web view.
 Usage: wine_runtime.py EXE STANDIN_RUNTIME_DLL WORK_DIR"""
 import json
 import shutil
@@ -12,7 +13,7 @@ import sys
 from pathlib import Path
 
 from checks import check, summary
-from wine_smoke import FATAL_LINE_START, ORIGIN, WINE, WINESERVER, make_prefix, run_exe, wine_env, windows_path
+from wine_smoke import BROWSER_ARGUMENTS, FATAL_LINE_START, ORIGIN, WINE, WINESERVER, make_prefix, run_exe, wine_env, windows_path
 
 CLIENT_STATE = r"Microsoft\EdgeUpdate\ClientState"
 CHANNELS = {
@@ -24,6 +25,8 @@ CHANNELS = {
 # The 32-bit view of HKLM\SOFTWARE is its Wow6432Node; HKCU\Software is shared by both views.
 HIVE_ROOTS = {"HKLM": r"HKEY_LOCAL_MACHINE\Software\Wow6432Node", "HKCU": r"HKEY_CURRENT_USER\Software"}
 POLICIES = r"HKEY_CURRENT_USER\Software\Policies\Microsoft\Edge\WebView2"
+# Only TIDEWISP_AUTOMATION=true opens the port that Microsoft's WebView2 driver attaches to.
+AUTOMATION_ARGUMENT = " --remote-debugging-port=9222"
 DLL_BELOW_FOLDER = Path("EBWebView/x64/EmbeddedBrowserWebView.dll")
 
 
@@ -80,9 +83,10 @@ def main():
 
     # label, registrations, environment, the runtime expected (None: no runtime, exit 101), kind
     cases = [
-        ("HKLM stable", [("HKLM", "stable", runtimes["machine-stable"])], {}, "machine-stable", 0),
+        ("HKLM stable, automation", [("HKLM", "stable", runtimes["machine-stable"])],
+         {"TIDEWISP_AUTOMATION": "true"}, "machine-stable", 0),
         ("HKCU only, user-data variable", [("HKCU", "stable", runtimes["user-stable"])],
-         {"WEBVIEW2_USER_DATA_FOLDER": profile}, "user-stable", 0),
+         {"WEBVIEW2_USER_DATA_FOLDER": profile, "TIDEWISP_AUTOMATION": "TRUE"}, "user-stable", 0),
         ("HKLM before HKCU", [("HKCU", "stable", runtimes["user-stable"]),
                               ("HKLM", "stable", runtimes["machine-stable"])], {}, "machine-stable", 0),
         ("stable before the others", [("HKCU", "canary", runtimes["canary"]), ("HKLM", "beta", runtimes["beta"]),
@@ -130,6 +134,9 @@ def main():
             environment = report["environment"] or {}
             check(environment.get("targetCompatibleBrowserVersion") == "86.0.616.0",
                   f"{label}: options carry the target version")
+            arguments = BROWSER_ARGUMENTS + (AUTOMATION_ARGUMENT if env.get("TIDEWISP_AUTOMATION") == "true" else "")
+            check(environment.get("additionalBrowserArguments") == arguments,
+                  f"{label}: browser arguments {environment.get('additionalBrowserArguments')!r}")
             folder = environment.get("userDataFolder") or ""
             want_folder = env.get("WEBVIEW2_USER_DATA_FOLDER")
             check(folder == want_folder if want_folder else folder.lower().endswith("\\com.brookfold.tidewisp"),
