@@ -21,3 +21,4 @@ add_library(tidewisp_app_core STATIC
   "${CMAKE_CURRENT_LIST_DIR}/url.cpp"
   "${tidewisp_icon_cpp}")
 target_include_directories(tidewisp_app_core PUBLIC "${CMAKE_CURRENT_LIST_DIR}")
+target_link_libraries(tidewisp_app_core PUBLIC tidewisp_core) # UTF-8 repair
