@@ -4,15 +4,15 @@ silent: installs with no WebView2 runtime registered (it must install anyway), i
 over it (an update) once a stand-in runtime is registered, starts the installed exe to that
 runtime, then uninstalls and checks that only the profile folder is left.
 Usage: wine_installer.py SETUP_EXE APP_EXE STANDIN_RUNTIME_DLL WORK_DIR VERSION"""
+import json
 import shutil
 import subprocess
 import sys
-import json
 from pathlib import Path
 
 from checks import check, summary
-from wine_runtime import DLL_BELOW_FOLDER, plant_runtime, register
-from wine_smoke import ORIGIN, WINE, WINESERVER, make_prefix, run_exe, wine_env, windows_path
+from wine_runtime import DLL_BELOW_FOLDER, drop_prefix, plant_runtime, register
+from wine_smoke import ORIGIN, WINE, make_prefix, run_exe, wine_env, windows_path
 
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tidewisp"
 
@@ -112,8 +112,7 @@ def main():
         check((profile / "EBWebView" / "Local State").is_file(), "uninstall: the profile folder is left alone")
         check((local_app_data / "Programs").is_dir(), "uninstall: %LOCALAPPDATA%\\Programs itself stays")
     finally:
-        subprocess.run([WINESERVER, "-k"], env=wine_env(prefix), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        shutil.rmtree(prefix, ignore_errors=True)
+        drop_prefix(prefix)
     return summary("wine installer")
 
 

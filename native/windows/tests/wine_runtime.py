@@ -54,6 +54,12 @@ def register(prefix, work, entries):
                    stderr=subprocess.DEVNULL, check=True, timeout=120)
 
 
+def drop_prefix(prefix):
+    """Ends the prefix's processes and deletes it (hundreds of MB); reports stay beside it."""
+    subprocess.run([WINESERVER, "-k"], env=wine_env(prefix), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    shutil.rmtree(prefix, ignore_errors=True)
+
+
 def plant_runtime(standin, folder, with_dll=True):
     """A version folder holding the stand-in runtime where a real one keeps its DLL."""
     folder.mkdir(parents=True, exist_ok=True)
@@ -143,8 +149,7 @@ def main():
                   f"{label}: user-data folder {folder}")
             check(report["navigations"] == [f"{ORIGIN}/"], f"{label}: reached the first navigation")
     finally:
-        subprocess.run([WINESERVER, "-k"], env=wine_env(prefix), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        shutil.rmtree(prefix, ignore_errors=True)
+        drop_prefix(prefix)
     return summary("wine runtime")
 
 
