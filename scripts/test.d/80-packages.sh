@@ -120,7 +120,7 @@ for tool in makensis x86_64-w64-mingw32-g++-posix /usr/lib/wine/wine64; do
     command -v "$tool" >/dev/null || windows_ready=""
 done
 if [ -z "$windows_ready" ]; then
-    echo "SKIP installer: the Windows tools of scripts/apt/windows.txt could not be installed"
+    echo "installer: not made, the Windows tools of scripts/apt/windows.txt are missing"
 else
     start=$SECONDS
     configure_args=()
@@ -146,4 +146,6 @@ else
 fi
 
 echo "packages: $failures failure(s)"
-[ $failures -eq 0 ]
+[ $failures -eq 0 ] || exit 1
+[ -n "$windows_ready" ] ||
+    skip_stage "the Windows installer needs the tools of scripts/apt/windows.txt (the Debian package passed)"
