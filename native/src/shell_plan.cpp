@@ -84,9 +84,15 @@ Expected<ShellPlan, std::string> planShell(const AppDescriptor& descriptor,
     plan.settings_script = settingsScript(plan.key.value, plan.settings_base_url, plan.model);
 
     plan.profile_folder_name = settings.packaging.bundle_id;
+    plan.automation = environment(kAutomationVariable) == "true";
     if (windows) {
         plan.browser_arguments = plan.window.extra_browser_switches.value_or(
             std::string(kDefaultWindowsBrowserArguments));
+        if (plan.automation) {
+            if (!plan.browser_arguments.empty())
+                plan.browser_arguments += ' ';
+            plan.browser_arguments += kWindowsAutomationBrowserArgument;
+        }
         const RuntimeInstall& runtime = settings.packaging.runtime_install;
         if (runtime.mode == RuntimeInstallMode::FixedRuntime) {
             plan.fixed_runtime_folder = runtime.fixed_runtime_path;

@@ -32,6 +32,10 @@ inline constexpr std::string_view kInspectorVariables[] = {"WEBKIT_INSPECTOR_SER
 // The shell's additional browser arguments on Windows when the window names no switches.
 inline constexpr std::string_view kDefaultWindowsBrowserArguments =
     "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection";
+// Added to them under automation: Microsoft's WebView2 driver attaches to the web view through
+// this debugging port, which the browser opens on the loopback address only.
+inline constexpr std::string_view kWindowsAutomationBrowserArgument =
+    "--remote-debugging-port=9222";
 
 enum class Platform { Linux, Windows };
 
@@ -74,7 +78,7 @@ struct ShellPlan {
     std::string browser_arguments;
     // Windows, fixed-runtime installs: the runtime's folder relative to the executable's.
     std::optional<std::string> fixed_runtime_folder;
-    // The web view is open to browser automation (the Windows shell offers none yet).
+    // The web view is open to browser automation (on Windows through `browser_arguments`).
     bool automation = false;
     std::shared_ptr<const AssetBundle> assets; // keeps protocol.bundle alive
     AssetProtocol protocol;                    // answers the application scheme

@@ -168,7 +168,25 @@ TEST(PlanShell, TheEnvironmentSetsTheSettingsScriptAndAutomation) {
             ASSERT_TRUE(plan.has_value());
             EXPECT_EQ(plan->settings_script, c.settings_script);
             EXPECT_EQ(plan->automation, c.automation);
+            // Windows opens the debugging port for automation, and only then.
+            const std::string windows_arguments =
+                c.automation ? "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection "
+                               "--remote-debugging-port=9222"
+                             : "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection";
+            EXPECT_EQ(plan->browser_arguments,
+                      system == Platform::Windows ? windows_arguments : std::string());
         }
+    }
+    // The port joins a window's own switches too, and stands alone when they are empty.
+    for (const auto& [switches, arguments] :
+         {std::pair{"--lang=de", "--lang=de --remote-debugging-port=9222"},
+          std::pair{"", "--remote-debugging-port=9222"}}) {
+        AppDescriptor descriptor = appDescriptor();
+        descriptor.settings.window_specs[0].extra_browser_switches = switches;
+        const auto plan = planShell(
+            descriptor, platformWith(Platform::Windows, {{"TIDEWISP_AUTOMATION", "true"}}));
+        ASSERT_TRUE(plan.has_value());
+        EXPECT_EQ(plan->browser_arguments, arguments);
     }
     // A shell without a reader gets the plan of an empty environment.
     const auto plan = planShell(appDescriptor(), ShellPlatform{Platform::Linux, nullptr, nullptr});

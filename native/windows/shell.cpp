@@ -68,17 +68,6 @@ struct Shell {
     }
 };
 
-// The variable as UTF-8 (the C run time's getenv would give the ANSI code page).
-std::optional<std::string> environmentValue(std::string_view name) {
-    const std::wstring wide_name = toWide(name);
-    const DWORD size = GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);
-    if (size == 0)
-        return std::nullopt;
-    std::wstring value(size, L'\0');
-    value.resize(GetEnvironmentVariableW(wide_name.c_str(), value.data(), size));
-    return toUtf8(value);
-}
-
 Expected<std::wstring, std::string> profileFolder(const std::string& name) {
     wchar_t* local_app_data = nullptr;
     const HRESULT result = SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &local_app_data);

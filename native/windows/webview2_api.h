@@ -761,4 +761,11 @@ inline constexpr char kGetAvailableBrowserVersionStringName[] =
     "GetAvailableCoreWebView2BrowserVersionString";
 inline constexpr wchar_t kLoaderDllName[] = L"WebView2Loader.dll";
 
+// The runtime's own entry point (EmbeddedBrowserWebView.dll), which the loader calls: the
+// first argument is always TRUE, `runtime_type` 0 for an installed runtime and 1 for a
+// fixed-version folder; the options must answer a TargetCompatibleBrowserVersion.
+using CreateWebViewEnvironmentWithOptionsInternalFn = HRESULT(STDAPICALLTYPE*)(
+    BOOL always_true, int runtime_type, PCWSTR user_data_folder, IUnknown* environment_options,
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* environment_created_handler);
+
 } // namespace tidewisp::webview2

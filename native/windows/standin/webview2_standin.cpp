@@ -17,6 +17,8 @@
 //   wait MS              let the message loop run for MS milliseconds (the shell's timers)
 //   finish ctrlw         write the report, then press Ctrl+W
 //   finish quit|close    write the report, then post a quit message or close the window
+// Built with TIDEWISP_STANDIN_RUNTIME it is a stand-in runtime instead
+// (EBWebView\x64\EmbeddedBrowserWebView.dll in a version folder), driven by the same plan.
 #include "../com_object.h"
 #include "../webview2_api.h"
 #include "../wide_text.h"
@@ -1073,27 +1075,12 @@ void loadOnce() {
 
 } // namespace
 
-extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
-    GetAvailableCoreWebView2BrowserVersionString(PCWSTR browser_folder, LPWSTR* version) {
-    loadOnce();
-    record.loader_calls.push_back(
-        "{\"call\":\"GetAvailableCoreWebView2BrowserVersionString\",\"browserFolder\":" +
-        (browser_folder ? jsonText(std::wstring_view(browser_folder)) : std::string("null")) + "}");
-    if (!version)
-        return E_POINTER;
-    if (plan.runtime_missing) {
-        *version = nullptr;
-        return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-    }
-    *version = coTaskCopy(L"120.0.0.0 stand-in");
-    return S_OK;
-}
+namespace {
 
-extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(
-    PCWSTR browser_folder, PCWSTR user_data_folder, ICoreWebView2EnvironmentOptions* options,
-    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
-    loadOnce();
-    record.loader_calls.push_back("{\"call\":\"CreateCoreWebView2EnvironmentWithOptions\"}");
+// Records the environment request and answers it from the message loop, as the plan says.
+HRESULT startEnvironment(PCWSTR browser_folder, PCWSTR user_data_folder,
+                         ICoreWebView2EnvironmentOptions* options,
+                         ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
     BOOL single_sign_on = FALSE;
     if (options)
         options->get_AllowSingleSignOnUsingOSPrimaryAccount(&single_sign_on);
@@ -1123,3 +1110,82 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2Enviro
     });
     return S_OK;
 }
+
+} // namespace
+
+#ifndef TIDEWISP_STANDIN_RUNTIME
+
+extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
+    GetAvailableCoreWebView2BrowserVersionString(PCWSTR browser_folder, LPWSTR* version) {
+    loadOnce();
+    record.loader_calls.push_back(
+        "{\"call\":\"GetAvailableCoreWebView2BrowserVersionString\",\"browserFolder\":" +
+        (browser_folder ? jsonText(std::wstring_view(browser_folder)) : std::string("null")) + "}");
+    if (!version)
+        return E_POINTER;
+    if (plan.runtime_missing) {
+        *version = nullptr;
+        return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    }
+    *version = coTaskCopy(L"120.0.0.0 stand-in");
+    return S_OK;
+}
+
+extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(
+    PCWSTR browser_folder, PCWSTR user_data_folder, ICoreWebView2EnvironmentOptions* options,
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+    loadOnce();
+    record.loader_calls.push_back("{\"call\":\"CreateCoreWebView2EnvironmentWithOptions\"}");
+    return startEnvironment(browser_folder, user_data_folder, options, handler);
+}
+
+#else
+
+// The runtime's entry point, as Microsoft's loader calls it. Like the runtime, it refuses
+// options without a target version; it also asks for a later options interface first and
+// goes on when refused, as the loader does. The call records this DLL's own path, so a test
+// sees which of several planted runtimes was started.
+extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateWebViewEnvironmentWithOptionsInternal(
+    BOOL always_true, int runtime_type, PCWSTR user_data_folder, IUnknown* options_object,
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+    loadOnce();
+    HMODULE self = nullptr;
+    GetModuleHandleExW(
+        GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+        reinterpret_cast<LPCWSTR>(&CreateWebViewEnvironmentWithOptionsInternal), &self);
+    wchar_t module_path[MAX_PATH] = {};
+    GetModuleFileNameW(self, module_path, MAX_PATH);
+
+    // Any interface this build does not know stands for a later options interface.
+    constexpr IID kLaterOptions = {
+        0x7c1f8f0e, 0x3a1d, 0x4b6e, {0x9a, 0x51, 0x0d, 0x2e, 0x61, 0x7a, 0x44, 0x90}};
+    void* later_options = nullptr;
+    const bool later_refused =
+        options_object &&
+        options_object->QueryInterface(kLaterOptions, &later_options) == E_NOINTERFACE &&
+        !later_options;
+    if (later_options)
+        static_cast<IUnknown*>(later_options)->Release();
+
+    ComRef<ICoreWebView2EnvironmentOptions> options;
+    if (options_object) {
+        options_object->QueryInterface(ICoreWebView2EnvironmentOptions::iid,
+                                       reinterpret_cast<void**>(options.put()));
+    }
+    wchar_t* target = nullptr;
+    const bool has_target =
+        options && SUCCEEDED(options->get_TargetCompatibleBrowserVersion(&target)) && target;
+    if (target)
+        CoTaskMemFree(target);
+
+    record.loader_calls.push_back(
+        "{\"call\":\"CreateWebViewEnvironmentWithOptionsInternal\",\"alwaysTrue\":" +
+        std::to_string(always_true) + ",\"runtimeType\":" + std::to_string(runtime_type) +
+        ",\"module\":" + jsonText(std::wstring_view(module_path)) +
+        ",\"laterOptionsRefused\":" + (later_refused ? "true" : "false") + "}");
+    if (!has_target)
+        return E_INVALIDARG;
+    return startEnvironment(nullptr, user_data_folder, options.get(), handler);
+}
+
+#endif
