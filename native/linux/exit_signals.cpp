@@ -9,16 +9,18 @@
 namespace tidewisp {
 namespace {
 
-gboolean closeWindow(gpointer window) {
-    gtk_window_close(GTK_WINDOW(window));
-    return G_SOURCE_CONTINUE; // a second signal while closing asks again
+// Ends the loop as closing the window does. Not a close request: a dialog's grab would
+// swallow that, and the app would outlive the signal.
+gboolean endMainLoop(gpointer) {
+    gtk_main_quit();
+    return G_SOURCE_CONTINUE;
 }
 
 } // namespace
 
 void closeWindowOnExitSignals(GtkWindow* window) {
     for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
-        g_unix_signal_add(signal_number, closeWindow, window);
+        g_unix_signal_add(signal_number, endMainLoop, window);
     }
 }
 

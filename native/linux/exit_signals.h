@@ -1,5 +1,5 @@
-// SIGTERM, SIGINT and SIGHUP close the window, so the app ends as when the user closes it
-// (exit code 0) instead of being killed mid-way.
+// SIGTERM, SIGINT and SIGHUP end the app as closing the window does (exit code 0) instead of
+// killing it mid-way, whatever dialog is open.
 #pragma once
 
 #include <gtk/gtk.h>

@@ -161,10 +161,10 @@ void showKeyDialog(KeyDialogContext& context) {
         gtk_window_present(GTK_WINDOW(context.dialog));
         return;
     }
+    // Not modal: a modal grab would make GTK ignore the main window's close button.
     GtkWidget* dialog = gtk_dialog_new_with_buttons(
-        kTitle, context.parent,
-        static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), "_Forget",
-        kForget, "C_heck", kCheck, "_Cancel", GTK_RESPONSE_CANCEL, "_Save", kSave, nullptr);
+        kTitle, context.parent, GTK_DIALOG_DESTROY_WITH_PARENT, "_Forget", kForget, "C_heck",
+        kCheck, "_Cancel", GTK_RESPONSE_CANCEL, "_Save", kSave, nullptr);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), kSave);
     gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
     context.dialog = dialog;
