@@ -1,6 +1,8 @@
 // The WebKit side of the asset protocol: request URI in, WebKitURISchemeResponse out.
 #include "asset_scheme.h"
 
+#include "startup_trace.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +41,8 @@ void answerAssetRequest(WebKitURISchemeRequest* request, gpointer data) {
 
     AssetRequest asset_request;
     asset_request.uri = webkit_uri_scheme_request_get_uri(request);
+    const std::string_view traced_path = webkit_uri_scheme_request_get_path(request);
+    traceMilestone("asset-request", traced_path);
     if (const char* method = webkit_uri_scheme_request_get_http_method(request)) {
         asset_request.method = method;
     }
@@ -52,6 +56,7 @@ void answerAssetRequest(WebKitURISchemeRequest* request, gpointer data) {
                                     served.error().path.c_str());
         webkit_uri_scheme_request_finish_error(request, error);
         g_error_free(error);
+        traceMilestone("asset-answered", traced_path);
         return;
     }
     AssetResponse& response = *served;
@@ -74,6 +79,7 @@ void answerAssetRequest(WebKitURISchemeRequest* request, gpointer data) {
                                                 soupHeadersFrom(responseHeaderText(response)));
     webkit_uri_scheme_request_finish_with_response(request, answer);
     g_object_unref(answer);
+    traceMilestone("asset-answered", traced_path);
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 // GTK main loop until the window is closed.
 #include "shell.h"
 
+#include "renderer_choice.h"
 #include "settings_script.h"
+#include "startup_trace.h"
 #include "web_view.h"
 
 #include <cmath>
@@ -102,6 +104,19 @@ void closeWindowOnViewClose(WebKitWebView*, gpointer window) {
     gtk_widget_destroy(GTK_WIDGET(window));
 }
 
+// Before anything of WebKit starts: it reads the variable once.
+void applyRendererChoice() {
+    const std::string variable(kDisableDmabufVariable);
+    const RendererChoice choice =
+        chooseRenderer(environmentValue(variable.c_str()), renderNodeUsable());
+    if (choice.disable_dmabuf_value) {
+        g_setenv(variable.c_str(), choice.disable_dmabuf_value->c_str(), TRUE);
+    }
+    traceMilestone("renderer", choice.set_by_user
+                                   ? std::string(rendererName(choice.renderer)) + " user"
+                                   : std::string(rendererName(choice.renderer)));
+}
+
 } // namespace
 
 Expected<int, std::string> runGtkShell(ShellBuilder builder, AppDescriptor descriptor) {
@@ -118,6 +133,10 @@ Expected<int, std::string> runGtkShell(ShellBuilder builder, AppDescriptor descr
         return Unexpected{std::string("pages from a server are not supported by this build")};
     }
 
+    openStartupTrace();
+    traceMilestone("shell-start");
+    applyRendererChoice();
+
     g_set_prgname("tidewisp");
     // Arguments are ignored, so GTK never sees them either.
     if (!gtk_init_check(nullptr, nullptr)) {
@@ -126,6 +145,7 @@ Expected<int, std::string> runGtkShell(ShellBuilder builder, AppDescriptor descr
                           (display && *display ? display : "(DISPLAY is not set)")};
     }
     g_set_application_name(descriptor.settings.window_specs.front().caption.c_str());
+    traceMilestone("gtk-ready");
 
     auto shell = std::make_unique<Shell>();
     shell->builder = builder;
