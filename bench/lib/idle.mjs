@@ -49,23 +49,26 @@ async function cpuShare(pid, marker, displayPid, windowMs) {
   return { share: used / CLOCK_TICKS_PER_S / elapsedS, display, processes: endTree.length };
 }
 
-// X windows of a process, largest first ("id width height").
+// Visible top-level X windows that `pid` owns (its _NET_WM_PID), largest first.
 function windowsOf(pid) {
+  const run = (...args) => execFileSync("xdotool", args, { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] });
+  let ids = [];
   try {
-    const ids = execFileSync("xdotool", ["search", "--onlyvisible", "--pid", String(pid), "--name", ""], {
-      encoding: "utf8",
-      stdio: ["ignore", "pipe", "ignore"],
-    }).trim().split("\n").filter(Boolean);
-    return ids
-      .map((id) => {
-        const geometry = execFileSync("xdotool", ["getwindowgeometry", id], { encoding: "utf8" });
-        const [, w, h] = /Geometry: (\d+)x(\d+)/.exec(geometry) ?? [0, 0, 0];
-        return { id, area: Number(w) * Number(h) };
-      })
-      .sort((a, b) => b.area - a.area);
+    ids = run("search", "--onlyvisible", "--pid", String(pid)).trim().split("\n").filter(Boolean);
   } catch {
     return [];
   }
+  const found = [];
+  for (const id of ids) {
+    try {
+      if (Number(run("getwindowpid", id).trim()) !== pid) continue;
+      const [, w, h] = /Geometry: (\d+)x(\d+)/.exec(run("getwindowgeometry", id)) ?? [0, 0, 0];
+      found.push({ id, area: Number(w) * Number(h) });
+    } catch {
+      // No pid property, or gone meanwhile.
+    }
+  }
+  return found.sort((a, b) => b.area - a.area);
 }
 
 const musicPlays = (state) => state.audioPaused === false && state.audioTime > 0;

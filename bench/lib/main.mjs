@@ -82,8 +82,12 @@ async function main() {
   const started = Date.now();
   const server = await startAssetServer();
   const sameRenderer = {};
-  const all = contenders({ appBinary, serverUrl: server.url, baseEnv, sameRenderer, variant: variantFromEnv() });
-  const results = Object.fromEntries(all.map((c) => [c.key, { warm: [], cold: [], idle: [] }]));
+  // BENCH_CONTENDERS: a comma-separated subset of app, variant, minibrowser, chromium.
+  const wanted = process.env.BENCH_CONTENDERS?.split(",").map((k) => k.trim());
+  const all = contenders({ appBinary, serverUrl: server.url, baseEnv, sameRenderer, variant: variantFromEnv() })
+    .filter((c) => c.key === "app" || !wanted || wanted.includes(c.key));
+  // Every key the report may name, measured or not.
+  const results = Object.fromEntries(["app", "variant", "minibrowser", "chromium"].map((key) => [key, { warm: [], cold: [], idle: [] }]));
   const tracePath = `${tempRoot}/trace.txt`;
   let renderer = null;
   let chat;
@@ -228,15 +232,16 @@ function report({ all, results, chat, size, micro, environment }) {
 
   lines.push("## Start-up timeline (ms after the spawn, median)", "");
   const milestone = (key, kind, name) => summarize(ok(results[key][kind]).map((r) => r.timeline?.[name]));
-  row("Milestone", "App warm", "App cold", "MiniBrowser warm", "Chromium warm", "Source");
-  row("---", "---", "---", "---", "---", "---");
+  const others = all.filter((c) => c.key !== "app");
+  row("Milestone", "App warm", "App cold", ...others.map((c) => `${c.key} warm`), "Source");
+  row("---", "---", "---", ...others.map(() => "---"), "---");
   const sources = { domContentLoaded: "page", firstPaint: "page", firstContentfulPaint: "page", load: "page", musicPlaying: "page", webProcessStarted: "/proc" };
   for (const [name, label] of MILESTONES) {
     const one = (key, kind) => {
       const stats = milestone(key, kind, name);
       return stats ? fixed(stats.median) : "";
     };
-    row(label, one("app", "warm"), one("app", "cold"), one("minibrowser", "warm"), one("chromium", "warm"), sources[name] ?? "app trace");
+    row(label, one("app", "warm"), one("app", "cold"), ...others.map((c) => one(c.key, "warm")), sources[name] ?? "app trace");
   }
   const answers = (kind) => {
     const paths = [...new Set(ok(results.app[kind]).flatMap((r) => Object.keys(r.answerMs ?? {})))];

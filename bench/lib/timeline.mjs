@@ -3,7 +3,7 @@
 // - the page itself (navigation and paint timing, the music's currentTime), read after the fact;
 // - the kernel: when the web process started, from /proc (10 ms ticks, relative to the app);
 // - the app's benchmark-only trace (TIDEWISP_TRACE_FD), for what happens inside the UI process:
-//   GTK ready, the web process launch asked for, each asset request and its answer.
+//   GTK ready, the web process initialising, each asset request and its answer.
 import { closeSync, openSync, readFileSync } from "node:fs";
 
 // Page milestones on the wall clock, like performance.timeOrigin.
@@ -27,8 +27,9 @@ export const PAGE_TIMELINE = `JSON.stringify((() => {
 export const MILESTONES = [
   ["shellStart", "Shell entered (libraries loaded)"],
   ["gtkReady", "GTK ready"],
-  ["webProcessLaunch", "Web process launch asked for"],
+
   ["webProcessStarted", "Web process started (/proc, 10 ms ticks)"],
+  ["webProcessInit", "Web process initialising (asks for extensions)"],
   ["firstAssetRequest", "First asset request"],
   ["firstAssetAnswered", "First asset answered"],
   ["domContentLoaded", "DOMContentLoaded"],
@@ -95,7 +96,7 @@ export function timelineOf({ startedAt, trace, page, processes, musicStartedAt }
   return {
     shellStart: since(first("shell-start")),
     gtkReady: since(first("gtk-ready")),
-    webProcessLaunch: since(first("web-process-launch")),
+    webProcessInit: since(first("web-process-init")),
     webProcessStarted: webProcess.length ? Math.min(...webProcess) : null,
     firstAssetRequest: since(first("asset-request")),
     firstAssetAnswered: since(first("asset-answered")),

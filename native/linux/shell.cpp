@@ -12,6 +12,7 @@
 #include <memory>
 
 #include <gtk/gtk.h>
+#include <malloc.h>
 
 namespace tidewisp {
 namespace {
@@ -136,6 +137,10 @@ Expected<int, std::string> runGtkShell(ShellBuilder builder, AppDescriptor descr
     openStartupTrace();
     traceMilestone("shell-start");
     applyRendererChoice();
+    // Decoded answers are large and short-lived (the music alone is 7.7 MB). Mapped on their
+    // own, they go back to the system when freed; glibc's moving threshold would keep them in
+    // the heap after the first one.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 
     g_set_prgname("tidewisp");
     // Arguments are ignored, so GTK never sees them either.

@@ -62,9 +62,9 @@ void startAutomationSession(WebKitWebContext*, WebKitAutomationSession* session,
     g_signal_connect(session, "create-web-view", G_CALLBACK(answerCreateWebView), data);
 }
 
-// WebKit asks for the extensions right before it launches a web process.
+// WebKit asks for the extensions while a new web process initialises.
 void traceWebProcessLaunch(WebKitWebContext*, gpointer) {
-    traceMilestone("web-process-launch");
+    traceMilestone("web-process-init");
 }
 
 } // namespace
