@@ -1,6 +1,8 @@
 // The WebKit side of the asset protocol: request URI in, WebKitURISchemeResponse out.
 #include "asset_scheme.h"
 
+#include "reason_phrase.h"
+#include "response_headers.h"
 #include "startup_trace.h"
 
 #include <memory>
@@ -16,24 +18,13 @@ void collectHeader(const char* name, const char* value, gpointer headers) {
     static_cast<HeaderList*>(headers)->emplace_back(name, value);
 }
 
-// responseHeaderText has already dropped the headers WebKit must not see; each of its lines
-// is "name: value".
-SoupMessageHeaders* soupHeadersFrom(const std::string& header_text) {
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    std::size_t start = 0;
-    while (start < header_text.size()) {
-        std::size_t end = header_text.find('\n', start);
-        if (end == std::string::npos) {
-            end = header_text.size();
-        }
-        const std::string line = header_text.substr(start, end - start);
-        if (const std::size_t colon = line.find(": "); colon != std::string::npos) {
-            soup_message_headers_append(headers, line.substr(0, colon).c_str(),
-                                        line.substr(colon + 2).c_str());
-        }
-        start = end + 1;
+// The list is already fit for a web view (webViewHeaders): each entry goes in as it stands.
+SoupMessageHeaders* soupHeadersFrom(const HeaderList& headers) {
+    SoupMessageHeaders* soup_headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    for (const auto& [name, value] : headers) {
+        soup_message_headers_append(soup_headers, name.c_str(), value.c_str());
     }
-    return headers;
+    return soup_headers;
 }
 
 void answerAssetRequest(WebKitURISchemeRequest* request, gpointer data) {
@@ -75,8 +66,7 @@ void answerAssetRequest(WebKitURISchemeRequest* request, gpointer data) {
     webkit_uri_scheme_response_set_status(answer, response.status, reason.c_str());
     // The type must also be among the headers, or page scripts never see it.
     webkit_uri_scheme_response_set_content_type(answer, response.content_type.c_str());
-    webkit_uri_scheme_response_set_http_headers(answer,
-                                                soupHeadersFrom(responseHeaderText(response)));
+    webkit_uri_scheme_response_set_http_headers(answer, soupHeadersFrom(webViewHeaders(response)));
     webkit_uri_scheme_request_finish_with_response(request, answer);
     g_object_unref(answer);
     traceMilestone("asset-answered", traced_path);

@@ -1,7 +1,7 @@
 // Entry point of the Linux program: the invoke key from getrandom, then the shared life cycle.
 #include "embedded_bundle.h"
-#include "shell.h"
 #include "run_application.h"
+#include "shell.h"
 
 #include <cerrno>
 #include <cstring>
@@ -29,6 +29,6 @@ tidewisp::Expected<tidewisp::InvokeKey, std::string> drawInvokeKey() {
 } // namespace
 
 int main() {
-    const tidewisp::ShellHooks hooks{drawInvokeKey, tidewisp::runGtkShell};
+    const tidewisp::ShellHooks hooks{drawInvokeKey, tidewisp::runShell};
     return tidewisp::runApplication(hooks, tidewisp::embeddedAssetBundle(), stderr);
 }

@@ -1,9 +1,9 @@
-// Builds the window from the descriptor's WindowSpec, hosts the web view in it and runs the
-// GTK main loop until the window is closed.
+// Turns the shell plan into a GTK window hosting the web view, and runs the GTK main loop
+// until the window is closed.
 #include "shell.h"
 
-#include "renderer_choice.h"
-#include "settings_script.h"
+#include "render_node.h"
+#include "shell_plan.h"
 #include "startup_trace.h"
 #include "web_view.h"
 
@@ -19,8 +19,7 @@ namespace {
 
 struct Shell {
     ShellBuilder builder; // holds the invoke key; no page bridge exists to use it
-    AppDescriptor descriptor;
-    AssetProtocol protocol;
+    ShellPlan plan;       // the scheme handler reads plan.protocol for as long as the context lives
     WebKitWebContext* context = nullptr;
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
@@ -30,9 +29,9 @@ int logicalPixels(double size) {
     return static_cast<int>(std::lround(size));
 }
 
-std::optional<std::string_view> environmentValue(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? std::optional<std::string_view>(value) : std::nullopt;
+std::optional<std::string> environmentValue(std::string_view name) {
+    const char* value = std::getenv(std::string(name).c_str());
+    return value ? std::optional<std::string>(value) : std::nullopt;
 }
 
 GdkPixbuf* pixbufFrom(const RgbaImage& image) {
@@ -94,8 +93,8 @@ void applyWindowSpec(GtkWindow* window, const WindowSpec& spec, const RgbaImage&
     }
 }
 
-std::string profileFolder(const char* base) {
-    gchar* path = g_build_filename(base, std::string(kBundleId).c_str(), nullptr);
+std::string profileFolder(const char* base, const std::string& name) {
+    gchar* path = g_build_filename(base, name.c_str(), nullptr);
     std::string folder(path);
     g_free(path);
     return folder;
@@ -106,37 +105,25 @@ void closeWindowOnViewClose(WebKitWebView*, gpointer window) {
 }
 
 // Before anything of WebKit starts: it reads the variable once.
-void applyRendererChoice() {
-    const std::string variable(kDisableDmabufVariable);
-    const RendererChoice choice =
-        chooseRenderer(environmentValue(variable.c_str()), renderNodeUsable());
+void applyRenderer(const RendererChoice& choice) {
     if (choice.disable_dmabuf_value) {
-        g_setenv(variable.c_str(), choice.disable_dmabuf_value->c_str(), TRUE);
+        g_setenv(std::string(kDisableDmabufVariable).c_str(), choice.disable_dmabuf_value->c_str(),
+                 TRUE);
     }
-    traceMilestone("renderer", choice.set_by_user
-                                   ? std::string(rendererName(choice.renderer)) + " user"
-                                   : std::string(rendererName(choice.renderer)));
+    const std::string name(rendererName(choice.renderer));
+    traceMilestone("renderer", choice.set_by_user ? name + " user" : name);
 }
 
 } // namespace
 
-Expected<int, std::string> runGtkShell(ShellBuilder builder, AppDescriptor descriptor) {
-    if (descriptor.settings.window_specs.empty()) {
-        return Unexpected{std::string("the descriptor lists no window")};
-    }
-    for (const WindowSpec& spec : descriptor.settings.window_specs) {
-        if (!isValidWindowLabel(spec.window_id)) {
-            return Unexpected{"window label \"" + spec.window_id +
-                              "\" may hold only letters, digits, \"-\", \"/\", \":\" and \"_\""};
-        }
-    }
-    if (!std::holds_alternative<LocalFolder>(descriptor.settings.front_end.front_end_dir)) {
-        return Unexpected{std::string("pages from a server are not supported by this build")};
-    }
-
+Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descriptor) {
     openStartupTrace();
     traceMilestone("shell-start");
-    applyRendererChoice();
+    auto plan = planShell(descriptor, {Platform::Linux, environmentValue, renderNodeUsable()});
+    if (!plan) {
+        return Unexpected{plan.error()};
+    }
+    applyRenderer(plan->renderer);
     // Decoded answers are large and short-lived (the music alone is 7.7 MB). Mapped on their
     // own, they go back to the system when freed; glibc's moving threshold would keep them in
     // the heap after the first one.
@@ -149,39 +136,33 @@ Expected<int, std::string> runGtkShell(ShellBuilder builder, AppDescriptor descr
         return Unexpected{std::string("cannot open display ") +
                           (display && *display ? display : "(DISPLAY is not set)")};
     }
-    g_set_application_name(descriptor.settings.window_specs.front().caption.c_str());
-    traceMilestone("gtk-ready");
 
     auto shell = std::make_unique<Shell>();
     shell->builder = builder;
-    shell->descriptor = std::move(descriptor);
-    shell->protocol = {std::string(kLinuxOrigin), shell->descriptor.assets.get()};
-    const AppDescriptor& app = shell->descriptor;
-    // This application has one window; further specs would need a view each.
-    const WindowSpec& spec = app.settings.window_specs.front();
-    const bool automation = automationRequested();
+    shell->plan = std::move(*plan);
+    const ShellPlan& app = shell->plan;
+    g_set_application_name(app.window.caption.c_str());
+    traceMilestone("gtk-ready");
 
-    shell->context =
-        createWebContext(shell->protocol, {profileFolder(g_get_user_data_dir()),
-                                           profileFolder(g_get_user_cache_dir()), automation});
-    shell->view = createWebView(
-        shell->context,
-        {shell->protocol.origin,
-         settingsScript(environmentValue(kApiKeyVariable), environmentValue(kApiBaseUrlVariable)),
-         automation, spec.agent_override});
-    if (automation) {
-        serveAutomationWith(shell->context, shell->view, app.product.app_version);
+    shell->context = createWebContext(
+        app.protocol,
+        {profileFolder(g_get_user_data_dir(), app.profile_folder_name),
+         profileFolder(g_get_user_cache_dir(), app.profile_folder_name), app.automation});
+    shell->view = createWebView(shell->context, {app.origin, app.settings_script, app.automation,
+                                                 app.window.agent_override});
+    if (app.automation) {
+        serveAutomationWith(shell->context, shell->view, app.app_version);
     }
 
     shell->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    applyWindowSpec(GTK_WINDOW(shell->window), spec, app.default_window_icon);
+    applyWindowSpec(GTK_WINDOW(shell->window), app.window, app.window_icon);
     gtk_container_add(GTK_CONTAINER(shell->window), GTK_WIDGET(shell->view));
     g_signal_connect(shell->window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     // window.close() from a page, or the end of an automation session.
     g_signal_connect(shell->view, "close", G_CALLBACK(closeWindowOnViewClose), shell->window);
 
-    webkit_web_view_load_uri(shell->view, startUrlFor(spec, shell->protocol.origin).c_str());
-    if (spec.start_visible) {
+    webkit_web_view_load_uri(shell->view, app.start_url.c_str());
+    if (app.window.start_visible) {
         gtk_widget_show_all(shell->window);
     }
     gtk_widget_grab_focus(GTK_WIDGET(shell->view));

@@ -5,8 +5,9 @@
 
 namespace tidewisp {
 
-// Creates the descriptor's window, navigates it to the start page and runs the main loop.
-// Returns 0 once the window has closed, or an error when anything before the loop failed.
-Expected<int, std::string> runGtkShell(ShellBuilder builder, AppDescriptor descriptor);
+// Plans the shell from the descriptor, creates the window, navigates it to the start page and
+// runs the main loop. Returns 0 once the window has closed, or an error when anything before
+// the loop failed.
+Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descriptor);
 
 } // namespace tidewisp

@@ -5,13 +5,8 @@
 #include "startup_trace.h"
 #include "url.h"
 
-#include <cstdlib>
-#include <cstring>
-
 namespace tidewisp {
 namespace {
-
-constexpr const char* kAutomationVariable = "TIDEWISP_AUTOMATION";
 
 gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                       gpointer data) {
@@ -63,16 +58,11 @@ void startAutomationSession(WebKitWebContext*, WebKitAutomationSession* session,
 }
 
 // WebKit asks for the extensions while a new web process initialises.
-void traceWebProcessLaunch(WebKitWebContext*, gpointer) {
+void traceWebProcessInit(WebKitWebContext*, gpointer) {
     traceMilestone("web-process-init");
 }
 
 } // namespace
-
-bool automationRequested() {
-    const char* value = std::getenv(kAutomationVariable);
-    return value != nullptr && std::strcmp(value, "true") == 0;
-}
 
 WebKitWebContext* createWebContext(const AssetProtocol& protocol,
                                    const WebContextOptions& options) {
@@ -87,7 +77,7 @@ WebKitWebContext* createWebContext(const AssetProtocol& protocol,
     webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     registerAssetScheme(context, protocol);
     g_signal_connect(context, "initialize-web-extensions",
-                     G_CALLBACK(traceWebProcessLaunch), nullptr);
+                     G_CALLBACK(traceWebProcessInit), nullptr);
     return context;
 }
 

@@ -26,9 +26,6 @@ struct WebViewOptions {
     std::optional<std::string> user_agent;
 };
 
-// True only for the exact value "true" of TIDEWISP_AUTOMATION.
-bool automationRequested();
-
 WebKitWebContext* createWebContext(const AssetProtocol& protocol, const WebContextOptions& options);
 
 // Adds `script` for top-level documents whose URL is on `origin`, before their own scripts.

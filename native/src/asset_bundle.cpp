@@ -1,8 +1,6 @@
 // Bundle lookup: a CHD perfect hash over SipHash-1-3, then a Brotli decode into a fresh buffer.
 #include "asset_bundle.h"
 
-#include "siphash.h"
-
 #include <brotli/decode.h>
 
 #include <cstring>
@@ -10,104 +8,6 @@
 
 namespace tidewisp {
 namespace {
-
-std::span<const std::uint8_t> bytesOf(std::string_view text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-// Reads a Brotli stream's bits, least significant first.
-class BitReader {
-public:
-    explicit BitReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-
-    std::optional<std::uint32_t> read(unsigned count) {
-        if (position_ + count > bytes_.size() * 8) {
-            return std::nullopt;
-        }
-        std::uint32_t value = 0;
-        for (unsigned i = 0; i < count; ++i, ++position_) {
-            value |= ((bytes_[position_ / 8] >> (position_ % 8)) & 1u) << i;
-        }
-        return value;
-    }
-
-    // Skips to the next byte boundary; the skipped bits must be zero.
-    bool alignToByte() {
-        while (position_ % 8 != 0) {
-            if (read(1) != 0u) {
-                return false;
-            }
-        }
-        return true;
-    }
-
-    std::size_t bytePosition() const { return position_ / 8; }
-    void skipBytes(std::size_t count) { position_ += count * 8; }
-
-private:
-    std::span<const std::uint8_t> bytes_;
-    std::size_t position_ = 0;
-};
-
-struct StoredBlock {
-    std::size_t offset;
-    std::size_t length;
-};
-
-// Media barely compresses, so the generator's streams for it are usually nothing but stored
-// (uncompressed) meta-blocks. Copying those straight out skips libbrotli's detour through its
-// 4 MB ring buffer, which made a large file cost three times a memcpy. Returns nothing unless
-// the stream is plainly valid, all stored, and exactly `decoded_size` long: every other stream,
-// damaged ones included, goes to libbrotli, which has the last word.
-std::optional<std::vector<StoredBlock>> storedBlocksOf(std::span<const std::uint8_t> stream,
-                                                       std::size_t decoded_size) {
-    BitReader bits(stream);
-    const auto window_flag = bits.read(1);
-    if (!window_flag) {
-        return std::nullopt;
-    }
-    if (*window_flag == 1) {
-        const auto n = bits.read(3);
-        if (!n || (*n == 0 && bits.read(3) == 1u)) { // absent, or a large-window stream
-            return std::nullopt;
-        }
-    }
-    std::vector<StoredBlock> blocks;
-    std::size_t total = 0;
-    for (;;) {
-        const auto is_last = bits.read(1);
-        if (!is_last) {
-            return std::nullopt;
-        }
-        if (*is_last == 1) {
-            if (bits.read(1) != 1u || !bits.alignToByte() || bits.bytePosition() != stream.size() ||
-                total != decoded_size) {
-                return std::nullopt; // a non-empty last block, or bits after the end
-            }
-            return blocks;
-        }
-        const auto nibbles_code = bits.read(2);
-        if (!nibbles_code || *nibbles_code == 3) {
-            return std::nullopt; // metadata block
-        }
-        const unsigned nibbles = 4 + *nibbles_code;
-        const auto length_minus_one = bits.read(4 * nibbles);
-        if (!length_minus_one || (nibbles > 4 && (*length_minus_one >> (4 * (nibbles - 1))) == 0)) {
-            return std::nullopt;
-        }
-        if (bits.read(1) != 1u || !bits.alignToByte()) {
-            return std::nullopt; // compressed block
-        }
-        const std::size_t length = std::size_t{*length_minus_one} + 1;
-        const std::size_t offset = bits.bytePosition();
-        if (length > stream.size() - offset || length > decoded_size - total) {
-            return std::nullopt;
-        }
-        blocks.push_back({offset, length});
-        total += length;
-        bits.skipBytes(length);
-    }
-}
 
 // Key equality without a library call: keys are short, and on a hit every byte is compared.
 bool sameKey(std::string_view a, std::string_view b) {
@@ -137,53 +37,27 @@ struct DecoderDeleter {
 
 } // namespace
 
-std::optional<std::size_t> perfectHashSlot(std::uint64_t hash_key,
-                                           std::span<const Displacement> displacements,
-                                           std::size_t entry_count, std::string_view key) {
-    if (displacements.empty() || entry_count == 0) {
-        return std::nullopt;
-    }
-    const SipHash128 hash = sipHash13_128(0, hash_key, bytesOf(key));
-    const auto g = static_cast<std::uint32_t>(hash.h1 >> 32);
-    const auto f1 = static_cast<std::uint32_t>(hash.h1);
-    const auto f2 = static_cast<std::uint32_t>(hash.h2);
-    // 32-bit divisions: a 64-bit one costs as much as the whole hash on common hardware.
-    const Displacement& d = displacements[g % static_cast<std::uint32_t>(displacements.size())];
-    const std::uint32_t mixed = d.d2 + f1 * d.d1 + f2; // wraps modulo 2^32 by design
-    return mixed % static_cast<std::uint32_t>(entry_count);
-}
-
-// a % divisor from the precomputed reciprocal (Lemire, Kaser and Kurz, "Faster remainder by
-// direct computation"): exact for every 32-bit a and divisor.
-std::uint32_t reduce(std::uint32_t a, std::uint64_t reciprocal, std::uint32_t divisor) {
-    const std::uint64_t low_bits = reciprocal * a;
-    return static_cast<std::uint32_t>((static_cast<unsigned __int128>(low_bits) * divisor) >> 64);
-}
-
 const AssetEntry* findAssetEntry(const AssetBundle& bundle, std::string_view key) {
     const auto bucket_count = static_cast<std::uint32_t>(bundle.displacements.size());
     const auto entry_count = static_cast<std::uint32_t>(bundle.entries.size());
     if (bucket_count == 0 || entry_count == 0) {
         return nullptr;
     }
-    std::size_t slot = 0;
-    // reduce() stays below its divisor whatever the reciprocal, so a wrong one can only miss.
-    if (bundle.bucket_count_reciprocal != 0 && bundle.entry_count_reciprocal != 0) {
-        const SipHash128 hash = sipHash13_128(0, bundle.hash_key, bytesOf(key));
-        const auto g = static_cast<std::uint32_t>(hash.h1 >> 32);
-        const auto f1 = static_cast<std::uint32_t>(hash.h1);
-        const auto f2 = static_cast<std::uint32_t>(hash.h2);
-        const Displacement& d =
-            bundle.displacements[reduce(g, bundle.bucket_count_reciprocal, bucket_count)];
-        slot = reduce(d.d2 + f1 * d.d1 + f2, bundle.entry_count_reciprocal, entry_count);
-    } else {
-        slot = *perfectHashSlot(bundle.hash_key, bundle.displacements, entry_count, key);
-    }
+    const KeyHash hash = splitKeyHash(bundle.hash_key, key);
+    const std::uint32_t slot =
+        bundle.bucket_count_reciprocal != 0 && bundle.entry_count_reciprocal != 0
+            ? slotFor(hash, bundle.displacements, entry_count, bundle.bucket_count_reciprocal,
+                      bundle.entry_count_reciprocal)
+            : slotFor(hash, bundle.displacements, entry_count);
     const AssetEntry& entry = bundle.entries[slot];
     return sameKey(entry.key, key) ? &entry : nullptr;
 }
 
 std::optional<std::vector<std::uint8_t>> decodeAssetEntry(const AssetEntry& entry) {
+    // Media barely compresses, so the generator's streams for it are usually in stored form.
+    // Copying those straight out skips libbrotli's detour through its 4 MB ring buffer, which
+    // made a large file cost three times a memcpy. Every other stream, damaged ones included,
+    // goes to libbrotli, which has the last word.
     if (const auto blocks = storedBlocksOf(entry.data, entry.decoded_size)) {
         std::vector<std::uint8_t> out;
         out.reserve(entry.decoded_size);

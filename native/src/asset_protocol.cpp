@@ -2,6 +2,7 @@
 #include "asset_protocol.h"
 
 #include "content_type.h"
+#include "utf8.h"
 
 #include <cstdio>
 
@@ -75,54 +76,50 @@ bool endsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
-} // namespace
+// The files a lookup path may mean, in the order they are tried: the file itself, the page of
+// that name, the folder's index page, and last the home page, so that every path gets a page.
+// A damaged entry counts as missing, so its request goes on to the next candidate.
+struct Candidate {
+    std::string_view suffix; // appended to the lookup path
+    bool whole_path;         // the suffix alone is the path: the home page
+    bool reported;           // the fallback line goes out just before this try
+};
 
-std::string utf8Lossy(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    const auto at = [&](std::size_t i) {
-        return static_cast<unsigned char>(bytes[i]);
-    };
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const unsigned char lead = at(i);
-        std::size_t length = 0;
-        unsigned char low = 0x80, high = 0xBF; // allowed range of the second byte
-        if (lead < 0x80) {
-            out += static_cast<char>(lead);
-            ++i;
-            continue;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            low = lead == 0xE0 ? 0xA0 : 0x80;
-            high = lead == 0xED ? 0x9F : 0xBF;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF;
-        }
-        // Replace the longest prefix of a valid sequence (or the lone bad byte) by one U+FFFD.
-        std::size_t valid = 1;
-        while (length != 0 && valid < length && i + valid < bytes.size()) {
-            const unsigned char next = at(i + valid);
-            const unsigned char min = valid == 1 ? low : 0x80;
-            const unsigned char max = valid == 1 ? high : 0xBF;
-            if (next < min || next > max) {
-                break;
-            }
-            ++valid;
-        }
-        if (length != 0 && valid == length) {
-            out.append(bytes.substr(i, length));
-        } else {
-            out += "\xEF\xBF\xBD";
-        }
-        i += valid;
+constexpr Candidate kCandidates[] = {
+    {"", false, false},
+    {".html", false, true},
+    {"/index.html", false, false},
+    {"index.html", true, false},
+};
+
+AssetKey candidateKey(const Candidate& candidate, const std::string& lookup_path) {
+    if (candidate.whole_path) {
+        return assetKeyFrom(candidate.suffix);
     }
-    return out;
+    if (candidate.suffix.empty()) {
+        return assetKeyFrom(lookup_path);
+    }
+    return assetKeyFrom(lookup_path + std::string(candidate.suffix));
 }
+
+AssetResponse answer(const AssetProtocol& protocol, const AssetKey& served,
+                     std::string_view lookup_path, std::vector<std::uint8_t> body) {
+    if (endsWith(served.text, ".html")) {
+        const std::string_view raw(reinterpret_cast<const char*>(body.data()), body.size());
+        // Compared whole: a cut-off four-byte sequence is replaced by three bytes.
+        if (std::string text = utf8Lossy(raw); text != raw) {
+            body.assign(text.begin(), text.end());
+        }
+    }
+    AssetResponse response;
+    response.status = 200;
+    response.content_type = std::string(contentTypeFor(body, lookup_path));
+    response.headers.emplace_back("Access-Control-Allow-Origin", protocol.origin);
+    response.body = std::move(body);
+    return response;
+}
+
+} // namespace
 
 std::string resolveAssetPath(std::string_view request_uri) {
     std::string_view uri = request_uri.substr(0, request_uri.find_first_of("?#"));
@@ -146,32 +143,17 @@ std::string resolveAssetPath(std::string_view request_uri) {
 Expected<AssetResponse, AssetNotFound> serveAsset(const AssetProtocol& protocol,
                                                   const AssetRequest& request) {
     const std::string lookup_path = resolveAssetPath(request.uri);
-    std::optional<std::vector<std::uint8_t>> body;
-    AssetKey served;
-    const auto attempt = [&](std::string_view path) {
-        served = assetKeyFrom(path);
-        body = protocol.bundle != nullptr ? get(*protocol.bundle, served) : std::nullopt;
-        return body.has_value();
-    };
-    const bool found = attempt(lookup_path) ||
-                       (reportFallback(protocol, lookup_path), attempt(lookup_path + ".html")) ||
-                       attempt(lookup_path + "/index.html") || attempt("index.html");
-    if (!found) {
-        return Unexpected{AssetNotFound{lookup_path}};
-    }
-    AssetResponse response;
-    if (endsWith(served.text, ".html")) {
-        const std::string_view raw(reinterpret_cast<const char*>(body->data()), body->size());
-        std::string text = utf8Lossy(raw);
-        if (text.size() != raw.size()) {
-            body->assign(text.begin(), text.end());
+    for (const Candidate& candidate : kCandidates) {
+        if (candidate.reported) {
+            reportFallback(protocol, lookup_path);
+        }
+        const AssetKey key = candidateKey(candidate, lookup_path);
+        auto body = protocol.bundle != nullptr ? get(*protocol.bundle, key) : std::nullopt;
+        if (body) {
+            return answer(protocol, key, lookup_path, std::move(*body));
         }
     }
-    response.status = 200;
-    response.content_type = std::string(contentTypeFor(*body, lookup_path));
-    response.headers.emplace_back("Access-Control-Allow-Origin", protocol.origin);
-    response.body = std::move(*body);
-    return response;
+    return Unexpected{AssetNotFound{lookup_path}};
 }
 
 std::string_view contentTypeFor(std::span<const std::uint8_t> body, std::string_view lookup_path) {
@@ -182,183 +164,6 @@ std::string_view contentTypeFor(std::span<const std::uint8_t> body, std::string_
         }
     }
     return contentTypeForExtension(lookup_path);
-}
-
-std::string responseHeaderText(const AssetResponse& response) {
-    const auto acceptable = [](std::string_view value) {
-        for (const char c : value) {
-            const auto byte = static_cast<unsigned char>(c);
-            if (!(byte == '\t' || (byte >= 0x20 && byte <= 0x7E))) {
-                return false;
-            }
-        }
-        return true;
-    };
-    std::string text = "content-type: " + response.content_type + "\n";
-    for (const auto& [name, value] : response.headers) {
-        if (!acceptable(value)) {
-            continue;
-        }
-        for (const char c : name) {
-            text += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        }
-        text += ": ";
-        text += value;
-        text += '\n';
-    }
-    return text;
-}
-
-std::string_view reasonPhraseFor(std::uint16_t status) {
-    switch (status) {
-    case 100:
-        return "Continue";
-    case 101:
-        return "Switching Protocols";
-    case 102:
-        return "Processing";
-    case 103:
-        return "Early Hints";
-    case 200:
-        return "OK";
-    case 201:
-        return "Created";
-    case 202:
-        return "Accepted";
-    case 203:
-        return "Non-Authoritative Information";
-    case 204:
-        return "No Content";
-    case 205:
-        return "Reset Content";
-    case 206:
-        return "Partial Content";
-    case 207:
-        return "Multi-Status";
-    case 208:
-        return "Already Reported";
-    case 226:
-        return "IM Used";
-    case 300:
-        return "Multiple Choices";
-    case 301:
-        return "Moved Permanently";
-    case 302:
-        return "Found";
-    case 303:
-        return "See Other";
-    case 304:
-        return "Not Modified";
-    case 305:
-        return "Use Proxy";
-    case 307:
-        return "Temporary Redirect";
-    case 308:
-        return "Permanent Redirect";
-    case 400:
-        return "Bad Request";
-    case 401:
-        return "Unauthorized";
-    case 402:
-        return "Payment Required";
-    case 403:
-        return "Forbidden";
-    case 404:
-        return "Not Found";
-    case 405:
-        return "Method Not Allowed";
-    case 406:
-        return "Not Acceptable";
-    case 407:
-        return "Proxy Authentication Required";
-    case 408:
-        return "Request Timeout";
-    case 409:
-        return "Conflict";
-    case 410:
-        return "Gone";
-    case 411:
-        return "Length Required";
-    case 412:
-        return "Precondition Failed";
-    case 413:
-        return "Payload Too Large";
-    case 414:
-        return "URI Too Long";
-    case 415:
-        return "Unsupported Media Type";
-    case 416:
-        return "Range Not Satisfiable";
-    case 417:
-        return "Expectation Failed";
-    case 418:
-        return "I'm a teapot";
-    case 421:
-        return "Misdirected Request";
-    case 422:
-        return "Unprocessable Entity";
-    case 423:
-        return "Locked";
-    case 424:
-        return "Failed Dependency";
-    case 425:
-        return "Too Early";
-    case 426:
-        return "Upgrade Required";
-    case 428:
-        return "Precondition Required";
-    case 429:
-        return "Too Many Requests";
-    case 431:
-        return "Request Header Fields Too Large";
-    case 451:
-        return "Unavailable For Legal Reasons";
-    case 500:
-        return "Internal Server Error";
-    case 501:
-        return "Not Implemented";
-    case 502:
-        return "Bad Gateway";
-    case 503:
-        return "Service Unavailable";
-    case 504:
-        return "Gateway Timeout";
-    case 505:
-        return "HTTP Version Not Supported";
-    case 506:
-        return "Variant Also Negotiates";
-    case 507:
-        return "Insufficient Storage";
-    case 508:
-        return "Loop Detected";
-    case 510:
-        return "Not Extended";
-    case 511:
-        return "Network Authentication Required";
-    default:
-        return "OK";
-    }
-}
-
-std::optional<std::string> internalUriFromWebViewUrl(std::string_view url, std::string_view scheme,
-                                                     bool plain_http_origin) {
-    const std::string web_prefix =
-        std::string(plain_http_origin ? "http://" : "https://") + std::string(scheme) + ".";
-    if (!url.starts_with(web_prefix)) {
-        return std::nullopt;
-    }
-    const std::string internal_prefix = std::string(scheme) + "://";
-    std::string out;
-    out.reserve(url.size());
-    std::size_t from = 0;
-    for (std::size_t at = url.find(web_prefix); at != std::string_view::npos;
-         at = url.find(web_prefix, from)) {
-        out.append(url.substr(from, at - from));
-        out += internal_prefix;
-        from = at + web_prefix.size();
-    }
-    out.append(url.substr(from));
-    return out;
 }
 
 } // namespace tidewisp

@@ -1,12 +1,12 @@
 // Answers the web view's requests for the application origin from the asset bundle:
 // request URI in, response (or not found) out. Pure apart from the fallback line on stderr.
+// Each shell turns the response into its engine's form (response_headers.h, reason_phrase.h).
 #pragma once
 
 #include "asset_bundle.h"
 #include "expected.h"
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -51,21 +51,5 @@ Expected<AssetResponse, AssetNotFound> serveAsset(const AssetProtocol& protocol,
                                                   const AssetRequest& request);
 std::string resolveAssetPath(std::string_view request_uri);
 std::string_view contentTypeFor(std::span<const std::uint8_t> body, std::string_view lookup_path);
-
-// What a shell hands its web view: "content-type: ...\n" then each header "name: value\n",
-// names in lower case, headers with values outside visible ASCII, space and tab left out.
-std::string responseHeaderText(const AssetResponse& response);
-std::string_view reasonPhraseFor(std::uint16_t status);
-
-// The WebView2 side's request URL in internal form: nothing unless the URL begins with
-// "https://{scheme}." ("http://" for a plain-HTTP origin); otherwise every occurrence of that
-// prefix becomes "{scheme}://". "https://tidewisp.localhost/about?x=1" ->
-// "tidewisp://localhost/about?x=1".
-std::optional<std::string> internalUriFromWebViewUrl(std::string_view url,
-                                                     std::string_view scheme = kAppScheme,
-                                                     bool plain_http_origin = false);
-
-// Bytes read as UTF-8, each invalid sequence replaced by U+FFFD.
-std::string utf8Lossy(std::string_view bytes);
 
 } // namespace tidewisp

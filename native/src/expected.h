@@ -31,4 +31,20 @@ private:
     std::variant<T, E> state_;
 };
 
+// Success without a value, for steps that only do or fail.
+template <class E> class Expected<void, E> {
+public:
+    Expected() = default;
+    Expected(Unexpected<E> failure) : error_(std::move(failure.error)), failed_(true) {}
+
+    bool has_value() const { return !failed_; }
+    explicit operator bool() const { return has_value(); }
+
+    const E& error() const { return error_; }
+
+private:
+    E error_{};
+    bool failed_ = false;
+};
+
 } // namespace tidewisp

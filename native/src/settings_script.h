@@ -8,9 +8,6 @@
 
 namespace tidewisp {
 
-inline constexpr const char* kApiKeyVariable = "GEMINI_API_KEY";
-inline constexpr const char* kApiBaseUrlVariable = "GOOGLE_GEMINI_BASE_URL";
-
 // A missing key gives apiKey ""; a missing or empty base URL leaves apiBaseUrl out.
 std::string settingsScript(std::optional<std::string_view> api_key,
                            std::optional<std::string_view> api_base_url);

@@ -1,7 +1,6 @@
-// Bundle lookup: the perfect-hash arithmetic, hits and misses, damaged streams, fresh buffers,
-// and what the generator recorded (window size, decoded sizes, script hashes in walk order).
+// Bundle lookup: hits and misses in the perfect-hash table, damaged streams, fresh buffers, and
+// what the generator recorded (window size, decoded sizes, script hashes in walk order).
 #include "asset_bundle.h"
-#include "siphash.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -12,31 +11,13 @@
 namespace tidewisp {
 namespace {
 
+using testing::bytesOf;
 using testing::damagedFixtureBundle;
 using testing::fixtureBundle;
 using testing::fixtureFile;
-
-constexpr std::uint64_t kReferenceHashKey = 0x1d812a830541f819ULL;
-constexpr std::array<Displacement, 8> kReferenceDisplacements = {
-    {{0, 0}, {6, 5}, {25, 1}, {21, 34}, {4, 14}, {0, 0}, {12, 4}, {0, 0}}};
-constexpr std::size_t kReferenceEntryCount = 36;
-
-std::span<const std::uint8_t> bytesOf(std::string_view text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-TEST(PerfectHash, MatchesTheReferenceTable) {
-    const auto index_hash = sipHash13_128(0, kReferenceHashKey, bytesOf("/index.html"));
-    EXPECT_EQ((index_hash.h1 >> 32) % 8, 3u);
-    const std::pair<const char*, std::size_t> expected[] = {
-        {"/index.html", 1}, {"/icon.png", 0}, {"/404.html", 17}, {"/about.html", 32}};
-    for (const auto& [key, slot] : expected) {
-        EXPECT_EQ(
-            perfectHashSlot(kReferenceHashKey, kReferenceDisplacements, kReferenceEntryCount, key),
-            slot)
-            << key;
-    }
-}
+using testing::kReferenceDisplacements;
+using testing::kReferenceEntryCount;
+using testing::kReferenceHashKey;
 
 TEST(PerfectHash, AKeyLandingOnAnotherKeysSlotIsAbsent) {
     // A table with only "/index.html" filled in (slot 1); find a stranger that hashes to slot 1.

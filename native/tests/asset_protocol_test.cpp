@@ -1,5 +1,5 @@
-// The asset protocol over the fixture bundle: which file a request gets, its type, the fallback
-// line on standard error, and the pure helpers the shells use to answer their web views.
+// The asset protocol over the fixture bundle: which file a request gets, its type, and the
+// fallback line on standard error.
 #include "asset_protocol.h"
 #include "test_support.h"
 
@@ -152,6 +152,15 @@ TEST(ServeAsset, DocumentsAreSentAsValidUtf8) {
     EXPECT_EQ(testing::asText(served.result->body),
               "<!DOCTYPE html>\n<html><body>caf\xEF\xBF\xBD \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD "
               "ok</body></html>\n");
+
+    // A cut-off four-byte sequence gives way to a replacement of the same length.
+    const std::string_view cut = "<p>\xF0\x9F\x98</p>";
+    const std::vector<std::uint8_t> stream = storedStream(testing::bytesOf(cut));
+    const AssetEntry entries[] = {{"/index.html", stream, static_cast<std::uint32_t>(cut.size())}};
+    const Displacement one_bucket[] = {{0, 0}};
+    const Served home = serve(AssetBundle{entries, 0, one_bucket, {}, {}}, "tidewisp://localhost/");
+    ASSERT_TRUE(home.result);
+    EXPECT_EQ(testing::asText(home.result->body), "<p>\xEF\xBF\xBD</p>");
 }
 
 TEST(ServeAsset, ControlCharactersInTheFallbackLineAreEscaped) {
@@ -167,59 +176,6 @@ TEST(ResolveAssetPath, DecodesPercentEscapesIntoValidUtf8) {
     EXPECT_EQ(resolveAssetPath("tidewisp://localhost//"), "");
     EXPECT_EQ(resolveAssetPath("tidewisp://localhost?x"), "index.html");
     EXPECT_EQ(resolveAssetPath("https://tidewisp.localhost/about"), "index.html");
-}
-
-TEST(Utf8Lossy, ReplacesEachMaximalInvalidPiece) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"plain", "plain"},
-        {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
-        {"\x80", "\xEF\xBF\xBD"},
-        {"\xE2\x82", "\xEF\xBF\xBD"},             // truncated sequence: one replacement
-        {"\xE2\x82x", "\xEF\xBF\xBDx"},           // interrupted sequence
-        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"}, // overlong lead bytes are never valid
-        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},                 // surrogate
-        {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}, // above U+10FFFF
-    };
-    for (const auto& [input, expected] : cases) {
-        EXPECT_EQ(utf8Lossy(input), expected);
-    }
-}
-
-TEST(ResponseHeaderText, ContentTypeFirstThenLowerCasedHeaders) {
-    AssetResponse response;
-    response.content_type = "text/html";
-    response.headers = {{"Access-Control-Allow-Origin", "https://tidewisp.localhost"},
-                        {"X-Bad", "line\nbreak"},
-                        {"X-Tab", "a\tb"},
-                        {"X-Latin", "caf\xC3\xA9"}};
-    EXPECT_EQ(responseHeaderText(response),
-              "content-type: text/html\naccess-control-allow-origin: https://tidewisp.localhost\n"
-              "x-tab: a\tb\n");
-}
-
-TEST(ReasonPhraseFor, StandardPhrasesOrOk) {
-    EXPECT_EQ(reasonPhraseFor(200), "OK");
-    EXPECT_EQ(reasonPhraseFor(404), "Not Found");
-    EXPECT_EQ(reasonPhraseFor(500), "Internal Server Error");
-    EXPECT_EQ(reasonPhraseFor(299), "OK");
-    EXPECT_EQ(reasonPhraseFor(0), "OK");
-}
-
-TEST(InternalUriFromWebViewUrl, RewritesOnlyTheApplicationOrigin) {
-    EXPECT_EQ(internalUriFromWebViewUrl("https://tidewisp.localhost/about?x=1"),
-              "tidewisp://localhost/about?x=1");
-    EXPECT_EQ(
-        internalUriFromWebViewUrl("https://tidewisp.localhost/?u=https://tidewisp.localhost/x"),
-        "tidewisp://localhost/?u=tidewisp://localhost/x");
-    EXPECT_EQ(internalUriFromWebViewUrl("https://tidewisp.localhost"), "tidewisp://localhost");
-    EXPECT_EQ(internalUriFromWebViewUrl("https://example.com/?https://tidewisp.localhost/"),
-              std::nullopt);
-    EXPECT_EQ(internalUriFromWebViewUrl("http://tidewisp.localhost/"), std::nullopt);
-    EXPECT_EQ(internalUriFromWebViewUrl("http://tidewisp.localhost/", "tidewisp", true),
-              "tidewisp://localhost/");
-    const auto internal = internalUriFromWebViewUrl("https://tidewisp.localhost/%61bout/");
-    ASSERT_TRUE(internal);
-    EXPECT_EQ(resolveAssetPath(*internal), "about");
 }
 
 } // namespace

@@ -31,6 +31,7 @@ TEST(SettingsScript, StringLiteralsAreEscaped) {
         {"\xE2\x80\xA8\xE2\x80\xA9", "\"\\u2028\\u2029\""},
         {"caf\xC3\xA9 \xF0\x9F\x90\x9F", "\"caf\xC3\xA9 \xF0\x9F\x90\x9F\""},
         {"bad\xFF\xC3", "\"bad\\ufffd\\ufffd\""},
+        {"\xE2\x82x", "\"\\ufffdx\""},                 // a cut-off sequence is one replacement
         {"\xED\xA0\x80", "\"\\ufffd\\ufffd\\ufffd\""}, // an encoded surrogate
         {"\xC0\xAF", "\"\\ufffd\\ufffd\""},            // an overlong "/"
     };

@@ -3,6 +3,9 @@
 #include "asset_scheme.h"
 
 #include "com_object.h"
+#include "reason_phrase.h"
+#include "response_headers.h"
+#include "webview_url.h"
 #include "wide_text.h"
 
 #include <objbase.h>
@@ -137,7 +140,7 @@ HRESULT answerWebResourceRequest(const AssetProtocol& protocol,
 
     const ComRef<IStream> stream = memoryStreamWith(response.body);
     const std::wstring reason = toWide(reasonPhraseFor(response.status));
-    const std::wstring headers = toWide(responseHeaderText(response));
+    const std::wstring headers = toWide(headerLines(webViewHeaders(response)));
     ComRef<ICoreWebView2WebResourceResponse> answer;
     if (FAILED(environment.CreateWebResourceResponse(stream.get(), response.status, reason.c_str(),
                                                      headers.c_str(), answer.put())) ||

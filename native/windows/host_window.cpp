@@ -3,6 +3,7 @@
 #include "host_window.h"
 
 #include "dpi.h"
+#include "wide_text.h"
 
 #include <cstring>
 #include <vector>
@@ -119,8 +120,8 @@ HICON iconFromRgba(std::span<const std::uint8_t> rgba, std::uint32_t width, std:
     return icon;
 }
 
-std::optional<HWND> createHostWindow(const HostWindowSpec& spec, HostWindowEvents* events,
-                                     std::string& error) {
+Expected<HWND, std::string> createHostWindow(const WindowSpec& spec, const RgbaImage& icon,
+                                             HostWindowEvents* events) {
     HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW window_class{};
     window_class.cbSize = sizeof window_class;
@@ -131,10 +132,8 @@ std::optional<HWND> createHostWindow(const HostWindowSpec& spec, HostWindowEvent
     window_class.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)); // IDC_ARROW
     window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     window_class.lpszClassName = kWindowClass;
-    if (!RegisterClassExW(&window_class) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-        error = lastErrorText("the window class could not be registered");
-        return std::nullopt;
-    }
+    if (!RegisterClassExW(&window_class) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+        return Unexpected{lastErrorText("the window class could not be registered")};
 
     DWORD style = WS_OVERLAPPEDWINDOW;
     if (!spec.can_resize)
@@ -155,13 +154,13 @@ std::optional<HWND> createHostWindow(const HostWindowSpec& spec, HostWindowEvent
     const SIZE first_size = outerSize(first_dpi);
 
     auto* state = new WindowState{events};
-    HWND window = CreateWindowExW(ex_style, kWindowClass, spec.caption.c_str(), style,
-                                  CW_USEDEFAULT, CW_USEDEFAULT, first_size.cx, first_size.cy,
-                                  nullptr, nullptr, instance, state);
+    const std::wstring caption = toWide(spec.caption);
+    HWND window = CreateWindowExW(ex_style, kWindowClass, caption.c_str(), style, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, first_size.cx, first_size.cy, nullptr, nullptr,
+                                  instance, state);
     if (!window) {
         delete state;
-        error = lastErrorText("the window could not be created");
-        return std::nullopt;
+        return Unexpected{lastErrorText("the window could not be created")};
     }
 
     const UINT dpi = dpiForWindow(window);
@@ -170,8 +169,7 @@ std::optional<HWND> createHostWindow(const HostWindowSpec& spec, HostWindowEvent
         SetWindowPos(window, nullptr, 0, 0, size.cx, size.cy,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    if (HICON small_icon =
-            iconFromRgba(spec.small_icon_rgba, spec.small_icon_width, spec.small_icon_height)) {
+    if (HICON small_icon = iconFromRgba(icon.pixels, icon.pixel_width, icon.pixel_height)) {
         SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small_icon));
     }
     ShowWindow(window, SW_SHOWNORMAL);

@@ -2,28 +2,17 @@
 // to the monitor), icons and the messages that concern the web view's placement.
 #pragma once
 
+#include "app_descriptor.h"
+#include "expected.h"
+
 #include <windows.h>
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <span>
 #include <string>
 
 namespace tidewisp::windows {
-
-struct HostWindowSpec {
-    std::wstring caption;
-    double inner_width = 0;  // logical pixels
-    double inner_height = 0; // logical pixels
-    bool can_resize = true;
-    bool can_maximize = true;
-    bool can_minimize = true;
-    // Top row first, red, green, blue, alpha; empty for the system's default small icon.
-    std::span<const std::uint8_t> small_icon_rgba;
-    std::uint32_t small_icon_width = 0;
-    std::uint32_t small_icon_height = 0;
-};
 
 struct HostWindowEvents {
     std::function<void(RECT client)> resized; // WM_SIZE, also while minimised
@@ -32,10 +21,11 @@ struct HostWindowEvents {
     std::function<void()> destroyed;          // before the quit message is posted
 };
 
-// Creates and shows the window; the error text says why it could not be.
+// Creates and shows the window with the spec's caption, inner size (logical pixels), sizing
+// and caption buttons, and `icon` as its small icon (the system's default when it is empty).
 // The events must outlive the window.
-std::optional<HWND> createHostWindow(const HostWindowSpec& spec, HostWindowEvents* events,
-                                     std::string& error);
+Expected<HWND, std::string> createHostWindow(const WindowSpec& spec, const RgbaImage& icon,
+                                             HostWindowEvents* events);
 
 // An icon from straight (not premultiplied) RGBA pixels; nullptr on bad input.
 HICON iconFromRgba(std::span<const std::uint8_t> rgba, std::uint32_t width, std::uint32_t height);

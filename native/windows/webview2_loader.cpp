@@ -15,6 +15,10 @@ std::string hresultText(HRESULT result) {
     return text;
 }
 
+std::string failedTo(const char* what, HRESULT result) {
+    return std::string(what) + " (" + hresultText(result) + ")";
+}
+
 std::wstring exeFolder() {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {

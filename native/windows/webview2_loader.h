@@ -24,6 +24,9 @@ std::wstring exeFolder();
 // "0x80070002" for diagnostics.
 std::string hresultText(HRESULT result);
 
+// "{what} (0x80070002)": the diagnostic of a failed WebView2 or COM call.
+std::string failedTo(const char* what, HRESULT result);
+
 // The sentence for a failed environment creation; names the missing runtime when that is why.
 std::string environmentFailureText(HRESULT result);
 

@@ -1,6 +1,7 @@
 // Fuzz target: any request URI over the fixture bundle resolves to a lookup path and is answered
 // with status 200 and exactly two header lines (the fixture has a home page, so never not found).
 #include "asset_protocol.h"
+#include "response_headers.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -37,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         answer->content_type.empty() || fallback_lines > 1) {
         std::abort();
     }
-    const std::string text = tidewisp::responseHeaderText(*answer);
+    const std::string text = tidewisp::headerLines(tidewisp::webViewHeaders(*answer));
     std::size_t lines = 0;
     for (const char c : text) {
         lines += c == '\n';

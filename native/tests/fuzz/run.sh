@@ -20,7 +20,9 @@ flags=(-std=c++20 -O1 -g -fsanitize=fuzzer-no-link,address,undefined -fno-saniti
        -fno-omit-frame-pointer -I"$root/native/src")
 objects=()
 for source in native/src/asset_key.cpp native/src/asset_bundle.cpp native/src/asset_protocol.cpp \
-              native/src/content_type.cpp native/src/siphash.cpp "$fixture/bundle.cpp"; do
+              native/src/bundle_format.cpp native/src/content_type.cpp native/src/reason_phrase.cpp \
+              native/src/response_headers.cpp native/src/siphash.cpp native/src/utf8.cpp \
+              native/src/webview_url.cpp "$fixture/bundle.cpp"; do
     object="$work/obj/$(basename "$source" .cpp).o"
     "$cxx" "${flags[@]}" -c "$source" -o "$object"
     objects+=("$object")

@@ -1,9 +1,8 @@
 // tidewisp-bundle-gen: packs a folder into an asset bundle the compiler can embed. Writes
 // bundle.cpp (tables and the accessor), bundle.S (the streams, by .incbin) and bundle.streams,
 // and does nothing when the folder's listing matches the one recorded by the previous run.
-#include "asset_bundle.h"
 #include "asset_key.h"
-#include "siphash.h"
+#include "bundle_format.h"
 
 #include <brotli/decode.h>
 #include <brotli/encode.h>
@@ -28,6 +27,7 @@
 
 namespace fs = std::filesystem;
 using tidewisp::Displacement;
+using tidewisp::KeyHash;
 
 namespace {
 
@@ -136,7 +136,7 @@ std::vector<std::uint8_t> brotliCompress(const std::vector<std::uint8_t>& conten
         fail("out of memory");
     }
     BrotliEncoderSetParameter(encoder, BROTLI_PARAM_QUALITY, static_cast<std::uint32_t>(quality));
-    BrotliEncoderSetParameter(encoder, BROTLI_PARAM_LGWIN, 22);
+    BrotliEncoderSetParameter(encoder, BROTLI_PARAM_LGWIN, tidewisp::kStreamWindowBits);
     BrotliEncoderSetParameter(
         encoder, BROTLI_PARAM_SIZE_HINT,
         static_cast<std::uint32_t>(std::min<std::size_t>(content.size(), 1u << 30)));
@@ -162,65 +162,20 @@ std::vector<std::uint8_t> brotliCompress(const std::vector<std::uint8_t>& conten
     return out;
 }
 
-// Writes bits least significant first, as Brotli reads them.
-struct BitWriter {
-    std::vector<std::uint8_t> bytes;
-    unsigned used = 8; // bits used in the last byte
-
-    void write(std::uint32_t value, unsigned count) {
-        for (unsigned i = 0; i < count; ++i) {
-            if (used == 8) {
-                bytes.push_back(0);
-                used = 0;
-            }
-            bytes.back() |= static_cast<std::uint8_t>(((value >> i) & 1u) << used);
-            ++used;
-        }
-    }
-    void padToByte() { used = 8; }
-};
-
-// A Brotli stream of stored (uncompressed) meta-blocks with a 22-bit window: what the encoder
-// itself emits for incompressible input, chosen outright when compressing would save next to
-// nothing, so that the run time can copy the bytes out instead of going through libbrotli.
-std::vector<std::uint8_t> storedStream(const std::vector<std::uint8_t>& content) {
-    constexpr std::size_t kBlock = 1u << 20;
-    BitWriter out;
-    out.write(1, 1); // WBITS = 17 + 5 = 22
-    out.write(5, 3);
-    for (std::size_t offset = 0; offset < content.size(); offset += kBlock) {
-        const std::size_t length = std::min(kBlock, content.size() - offset);
-        const auto length_minus_one = static_cast<std::uint32_t>(length - 1);
-        unsigned nibbles = 4;
-        while (nibbles < 6 && (length_minus_one >> (4 * nibbles)) != 0) {
-            ++nibbles;
-        }
-        out.write(0, 1);           // ISLAST
-        out.write(nibbles - 4, 2); // MNIBBLES
-        out.write(length_minus_one, 4 * nibbles);
-        out.write(1, 1); // ISUNCOMPRESSED
-        out.padToByte();
-        out.bytes.insert(out.bytes.end(), content.begin() + static_cast<std::ptrdiff_t>(offset),
-                         content.begin() + static_cast<std::ptrdiff_t>(offset + length));
-    }
-    out.write(1, 1); // ISLAST
-    out.write(1, 1); // ISLASTEMPTY
-    return out.bytes;
-}
-
 // Media and fonts are already compressed: a fast pass tells them apart (a 7.7 MB incompressible
 // file takes ~10 s at quality 11 and gains nothing), and only content that shrinks by at least
-// 1 % gets the slow, best quality; the rest is stored.
+// 1 % gets the slow, best quality; the rest is stored, so that the run time copies it out
+// instead of going through libbrotli.
 std::vector<std::uint8_t> compressForBundle(const std::vector<std::uint8_t>& content) {
     const auto barelyShrinks = [&](const std::vector<std::uint8_t>& stream) {
         return stream.size() + content.size() / 100 >= content.size();
     };
     std::vector<std::uint8_t> quick = brotliCompress(content, 5);
     if (barelyShrinks(quick)) {
-        return storedStream(content);
+        return tidewisp::storedStream(content);
     }
     std::vector<std::uint8_t> best = brotliCompress(content, content.size() <= (4u << 20) ? 11 : 9);
-    return barelyShrinks(best) ? storedStream(content) : best;
+    return barelyShrinks(best) ? tidewisp::storedStream(content) : best;
 }
 
 // Every stream must decode back to its file before it is embedded.
@@ -253,10 +208,6 @@ struct PerfectHash {
     std::vector<std::size_t> slot_of; // file index -> slot
 };
 
-struct KeyHash {
-    std::uint32_t g, f1, f2;
-};
-
 std::uint64_t splitMix64(std::uint64_t& state) {
     std::uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
     z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
@@ -266,18 +217,15 @@ std::uint64_t splitMix64(std::uint64_t& state) {
 
 std::optional<PerfectHash> tryPerfectHash(const std::vector<std::string>& keys,
                                           std::uint64_t hash_key) {
-    const std::size_t n = keys.size();
-    const std::size_t bucket_count = (n + 4) / 5;
+    const auto n = static_cast<std::uint32_t>(keys.size());
+    const auto bucket_count = static_cast<std::uint32_t>(tidewisp::bucketCountFor(n));
     std::vector<KeyHash> hashes;
     for (const auto& key : keys) {
-        const auto h = tidewisp::sipHash13_128(
-            0, hash_key, {reinterpret_cast<const std::uint8_t*>(key.data()), key.size()});
-        hashes.push_back({static_cast<std::uint32_t>(h.h1 >> 32), static_cast<std::uint32_t>(h.h1),
-                          static_cast<std::uint32_t>(h.h2)});
+        hashes.push_back(tidewisp::splitKeyHash(hash_key, key));
     }
     std::vector<std::vector<std::size_t>> buckets(bucket_count);
     for (std::size_t i = 0; i < n; ++i) {
-        buckets[hashes[i].g % bucket_count].push_back(i);
+        buckets[tidewisp::bucketOf(hashes[i], bucket_count)].push_back(i);
     }
     std::vector<std::size_t> order(bucket_count);
     for (std::size_t b = 0; b < bucket_count; ++b) {
@@ -296,8 +244,7 @@ std::optional<PerfectHash> tryPerfectHash(const std::vector<std::string>& keys,
             for (std::uint32_t d2 = 0; d2 < n && !placed; ++d2) {
                 trial.clear();
                 for (const std::size_t i : buckets[bucket]) {
-                    const std::uint32_t mixed = d2 + hashes[i].f1 * d1 + hashes[i].f2;
-                    const std::size_t slot = mixed % n;
+                    const std::size_t slot = tidewisp::slotOf(hashes[i], {d1, d2}, n);
                     if (taken[slot] || std::find(trial.begin(), trial.end(), slot) != trial.end()) {
                         break;
                     }

@@ -1,8 +1,8 @@
-// Which WebKitGTK renderer the app asks for on this machine. Where a GPU render node can be
-// opened, WebKit's DMA-BUF renderer hands frames to the compositor on the GPU and is the cheap
-// one; without one it paints through software GL and costs several times the CPU of the
-// shared-memory path, so there the app turns it off. A user's own WEBKIT_DISABLE_DMABUF_RENDERER,
-// whatever its value, always wins.
+// Which WebKitGTK renderer the Linux shell asks for on this machine. Where a GPU render node
+// can be opened, WebKit's DMA-BUF renderer hands frames to the compositor on the GPU and is the
+// cheap one; without one it paints through software GL and costs several times the CPU of the
+// shared-memory path, so there the app turns it off. A user's own
+// WEBKIT_DISABLE_DMABUF_RENDERER, whatever its value, always wins.
 #pragma once
 
 #include <optional>
@@ -26,10 +26,7 @@ struct RendererChoice {
 RendererChoice chooseRenderer(std::optional<std::string_view> user_setting,
                               bool render_node_usable);
 
-// True when one of the DRM render nodes in `dri_directory` opens for reading and writing.
-bool renderNodeUsable(const std::string& dri_directory = "/dev/dri");
-
-// Name for the start-up trace: "dmabuf" or "shm".
+// "dmabuf" or "shm", for the benchmark's start-up trace.
 std::string_view rendererName(Renderer renderer);
 
 } // namespace tidewisp

@@ -1,24 +1,13 @@
-// The renderer decision and the render-node probe it rests on.
-#include "renderer_choice.h"
+// Looks for a DRM render node that opens.
+#include "render_node.h"
+
+#include <string_view>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace tidewisp {
-
-RendererChoice chooseRenderer(std::optional<std::string_view> user_setting,
-                              bool render_node_usable) {
-    if (user_setting) {
-        // WebKit reads any value but "0" as "off".
-        const bool off = *user_setting != "0";
-        return {off ? Renderer::SharedMemory : Renderer::DmaBuf, true, std::nullopt};
-    }
-    if (render_node_usable) {
-        return {Renderer::DmaBuf, false, std::nullopt};
-    }
-    return {Renderer::SharedMemory, false, std::string("1")};
-}
 
 bool renderNodeUsable(const std::string& dri_directory) {
     DIR* directory = opendir(dri_directory.c_str());
@@ -40,10 +29,6 @@ bool renderNodeUsable(const std::string& dri_directory) {
     }
     closedir(directory);
     return usable;
-}
-
-std::string_view rendererName(Renderer renderer) {
-    return renderer == Renderer::DmaBuf ? "dmabuf" : "shm";
 }
 
 } // namespace tidewisp

@@ -1,0 +1,86 @@
+// The descriptor checks and every derived value of the shell plan; the environment is read
+// here and nowhere else.
+#include "shell_plan.h"
+
+#include "settings_script.h"
+
+namespace tidewisp {
+namespace {
+
+Expected<void, std::string> checkDescriptor(const AppDescriptor& descriptor) {
+    const AppSettings& settings = descriptor.settings;
+    if (settings.window_specs.empty()) {
+        return Unexpected{std::string("the descriptor lists no window")};
+    }
+    for (const WindowSpec& spec : settings.window_specs) {
+        if (!isValidWindowLabel(spec.window_id)) {
+            return Unexpected{"window label \"" + spec.window_id +
+                              "\" may hold only letters, digits, \"-\", \"/\", \":\" and \"_\""};
+        }
+    }
+    if (settings.window_specs.size() > 1) {
+        return Unexpected{std::string("this shell hosts exactly one window")};
+    }
+    if (!std::holds_alternative<LocalFolder>(settings.front_end.front_end_dir)) {
+        return Unexpected{std::string("pages from a server are not supported by this build")};
+    }
+    if (!descriptor.assets) {
+        return Unexpected{std::string("the descriptor carries no asset bundle")};
+    }
+    return {};
+}
+
+std::string originFor(Platform platform, const SecuritySettings& security) {
+    if (platform == Platform::Linux) {
+        return std::string(kLinuxOrigin);
+    }
+    // WebView2 serves custom schemes as a host under http(s).
+    return security.plain_http_origin ? "http://" + std::string(kAppScheme) + ".localhost"
+                                      : std::string(kWindowsOrigin);
+}
+
+} // namespace
+
+Expected<ShellPlan, std::string> planShell(const AppDescriptor& descriptor,
+                                           const ShellPlatform& platform) {
+    if (auto checked = checkDescriptor(descriptor); !checked) {
+        return Unexpected{checked.error()};
+    }
+    const auto environment = [&](std::string_view name) -> std::optional<std::string> {
+        return platform.environment ? platform.environment(name) : std::nullopt;
+    };
+    const AppSettings& settings = descriptor.settings;
+    const bool windows = platform.system == Platform::Windows;
+
+    ShellPlan plan;
+    plan.window = settings.window_specs.front();
+    plan.window_icon = descriptor.default_window_icon;
+    plan.app_version = descriptor.product.app_version;
+    plan.origin = originFor(platform.system, settings.security);
+    plan.start_url = startUrlFor(plan.window, plan.origin);
+
+    const std::optional<std::string> api_key = environment(kApiKeyVariable);
+    const std::optional<std::string> api_base_url = environment(kApiBaseUrlVariable);
+    plan.settings_script = settingsScript(api_key, api_base_url);
+
+    plan.profile_folder_name = settings.packaging.bundle_id;
+    if (windows) {
+        plan.browser_arguments = plan.window.extra_browser_switches.value_or(
+            std::string(kDefaultWindowsBrowserArguments));
+        const RuntimeInstall& runtime = settings.packaging.runtime_install;
+        if (runtime.mode == RuntimeInstallMode::FixedRuntime) {
+            plan.fixed_runtime_folder = runtime.fixed_runtime_path;
+        }
+    }
+    plan.automation = environment(kAutomationVariable) == "true";
+    if (!windows) {
+        plan.renderer =
+            chooseRenderer(environment(kDisableDmabufVariable), platform.gpu_render_node);
+    }
+
+    plan.assets = descriptor.assets;
+    plan.protocol = AssetProtocol{plan.origin, plan.assets.get()};
+    return plan;
+}
+
+} // namespace tidewisp

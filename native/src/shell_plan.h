@@ -1,0 +1,71 @@
+// What a window shell does with the descriptor, decided once for every platform: the checks
+// that refuse a descriptor, the one window, the origin and start URL, the settings script, the
+// profile folder, the asset protocol, the browser arguments, the fixed runtime, automation and
+// the Linux renderer.
+// Each shell only turns a plan into calls of its toolkit. Environment values reach the plan
+// through the shell's reader, so which variable is read and what its value means live here.
+#pragma once
+
+#include "app_descriptor.h"
+#include "asset_protocol.h"
+#include "expected.h"
+#include "renderer_choice.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tidewisp {
+
+// The environment variables the app reads itself (the WebView2 loader reads its own).
+inline constexpr std::string_view kApiKeyVariable = "GEMINI_API_KEY";
+inline constexpr std::string_view kApiBaseUrlVariable = "GOOGLE_GEMINI_BASE_URL";
+inline constexpr std::string_view kAutomationVariable = "TIDEWISP_AUTOMATION";
+
+// The shell's additional browser arguments on Windows when the window names no switches.
+inline constexpr std::string_view kDefaultWindowsBrowserArguments =
+    "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection";
+
+enum class Platform { Linux, Windows };
+
+// A variable's value as UTF-8, or nothing when it is unset.
+using EnvironmentReader = std::function<std::optional<std::string>(std::string_view name)>;
+
+// What the plan needs to know about the platform it runs on.
+struct ShellPlatform {
+    Platform system = Platform::Linux;
+    EnvironmentReader environment; // may be empty: then every variable counts as unset
+    bool gpu_render_node = false;  // Linux: a DRM render node opens
+};
+
+struct ShellPlan {
+    WindowSpec window;           // the one window the application has
+    RgbaImage window_icon;       // its icon (the descriptor's default window icon)
+    SemanticVersion app_version; // what automation sessions report
+    std::string origin;          // every page's origin
+    std::string start_url;       // the first navigation
+    // Runs before each top-level document's own scripts; the shell limits it to the origin.
+    std::string settings_script;
+    // Names the web view's profile folder under each per-user base folder (XDG data and
+    // cache on Linux, the local application-data folder on Windows).
+    std::string profile_folder_name;
+    // Windows: the web view environment's additional browser arguments; empty on Linux.
+    std::string browser_arguments;
+    // Windows, fixed-runtime installs: the runtime's folder relative to the executable's.
+    std::optional<std::string> fixed_runtime_folder;
+    // The web view is open to browser automation (the Windows shell offers none yet).
+    bool automation = false;
+    // Linux: WebKit's renderer, and the variable the shell sets for it before WebKit starts.
+    RendererChoice renderer;
+    std::shared_ptr<const AssetBundle> assets; // keeps protocol.bundle alive
+    AssetProtocol protocol;                    // answers the application scheme
+};
+
+// Refuses a descriptor this program cannot show (no window or more than one, a bad window
+// label, pages from a server, no bundle) with a one-line diagnostic.
+Expected<ShellPlan, std::string> planShell(const AppDescriptor& descriptor,
+                                           const ShellPlatform& platform);
+
+} // namespace tidewisp

@@ -1,0 +1,102 @@
+// Creates the web view's environment and sets up the web view with the application's policies.
+#include "web_view.h"
+
+#include "asset_scheme.h"
+#include "environment_options.h"
+#include "wide_text.h"
+
+#include "asset_protocol.h"
+#include "settings_script.h"
+#include "url.h"
+
+namespace tidewisp::windows {
+namespace {
+
+using namespace webview2;
+
+// WebView2 runs start-up scripts in every document; the script itself checks the origin.
+std::wstring originScopedScript(const std::string& origin, const std::string& script) {
+    return toWide("if (window.location.origin === " + jsonStringLiteral(origin) + ") {\n" + script +
+                  "}\n");
+}
+
+// "https://tidewisp.*" for "https://tidewisp.localhost": WebView2 sees the scheme as a host.
+std::wstring requestFilterFor(const std::string& origin) {
+    return toWide(origin.substr(0, origin.find("://") + 3) + std::string(kAppScheme) + ".*");
+}
+
+} // namespace
+
+Expected<void, std::string> createWebViewEnvironment(
+    const WebView2Loader& loader, const WebViewEnvironmentOptions& options,
+    const ComRef<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>& completed) {
+    EnvironmentOptionsValues values;
+    values.additional_browser_arguments = toWide(options.browser_arguments);
+    values.language = userDefaultUiLocaleName();
+    const auto environment_options = makeEnvironmentOptions(std::move(values));
+    const HRESULT result = loader.create_environment_with_options(
+        nullptr, options.data_folder.c_str(), environment_options.get(), completed.get());
+    if (FAILED(result))
+        return Unexpected{environmentFailureText(result)};
+    return {};
+}
+
+Expected<void, std::string> setUpWebView(ICoreWebView2& web_view,
+                                         const ComRef<ICoreWebView2Environment>& environment,
+                                         const AssetProtocol& protocol,
+                                         const WebViewOptions& options) {
+    HRESULT result = web_view.AddWebResourceRequestedFilter(
+        requestFilterFor(options.origin).c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+    if (FAILED(result))
+        return Unexpected{failedTo("the asset protocol could not be registered", result)};
+
+    EventRegistrationToken token{};
+    auto on_request = makeHandler<ICoreWebView2WebResourceRequestedEventHandler>(
+        [&protocol, environment](ICoreWebView2*,
+                                 ICoreWebView2WebResourceRequestedEventArgs* event) -> HRESULT {
+            if (!event || !environment)
+                return E_FAIL;
+            return answerWebResourceRequest(protocol, *environment, *event);
+        });
+    result = web_view.add_WebResourceRequested(on_request.get(), &token);
+    if (FAILED(result))
+        return Unexpected{failedTo("the asset protocol could not be registered", result)};
+
+    // The page leaves the application origin neither in place nor in a new window.
+    auto on_navigation = makeHandler<ICoreWebView2NavigationStartingEventHandler>(
+        [origin = options.origin](ICoreWebView2*,
+                                  ICoreWebView2NavigationStartingEventArgs* event) -> HRESULT {
+            if (!event)
+                return E_INVALIDARG;
+            wchar_t* uri = nullptr;
+            const std::string target =
+                SUCCEEDED(event->get_Uri(&uri)) ? takeCoTaskString(uri) : std::string{};
+            if (!isUrlOfOrigin(target, origin))
+                event->put_Cancel(TRUE);
+            return S_OK;
+        });
+    result = web_view.add_NavigationStarting(on_navigation.get(), &token);
+    if (FAILED(result))
+        return Unexpected{failedTo("navigation could not be guarded", result)};
+
+    auto on_new_window = makeHandler<ICoreWebView2NewWindowRequestedEventHandler>(
+        [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* event) -> HRESULT {
+            if (!event)
+                return E_INVALIDARG;
+            event->put_Handled(TRUE); // handled without a window: none opens
+            return S_OK;
+        });
+    result = web_view.add_NewWindowRequested(on_new_window.get(), &token);
+    if (FAILED(result))
+        return Unexpected{failedTo("new windows could not be refused", result)};
+
+    if (!options.settings_script.empty()) {
+        result = web_view.AddScriptToExecuteOnDocumentCreated(
+            originScopedScript(options.origin, options.settings_script).c_str(), nullptr);
+        if (FAILED(result))
+            return Unexpected{failedTo("the page start-up script could not be added", result)};
+    }
+    return {};
+}
+
+} // namespace tidewisp::windows

@@ -1,0 +1,39 @@
+// The web view's environment and the web view itself, with every WebView2 setting the app
+// relies on: profile folder, browser arguments and language, the asset scheme, the settings
+// script, and the navigation and new-window policy.
+#pragma once
+
+#include "asset_protocol.h"
+#include "com_object.h"
+#include "expected.h"
+#include "webview2_api.h"
+#include "webview2_loader.h"
+
+#include <string>
+
+namespace tidewisp::windows {
+
+struct WebViewEnvironmentOptions {
+    std::wstring data_folder;      // the profile
+    std::string browser_arguments; // additional browser arguments
+};
+
+struct WebViewOptions {
+    std::string origin;          // the only origin pages may navigate to
+    std::string settings_script; // runs before each document's own scripts, documents of origin
+};
+
+// Asks the loader for the environment, with the user's UI language; `completed` runs from the
+// message loop. The error is the loader's refusal to start.
+Expected<void, std::string> createWebViewEnvironment(
+    const WebView2Loader& loader, const WebViewEnvironmentOptions& options,
+    const ComRef<webview2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>& completed);
+
+// Hands requests for the application scheme to `protocol` (which must outlive the web view),
+// keeps pages on the origin, refuses new windows and adds the settings script.
+Expected<void, std::string>
+setUpWebView(webview2::ICoreWebView2& web_view,
+             const ComRef<webview2::ICoreWebView2Environment>& environment,
+             const AssetProtocol& protocol, const WebViewOptions& options);
+
+} // namespace tidewisp::windows
