@@ -1,7 +1,9 @@
 // Reading a running page, attached after the fact so the start-up itself is not driven:
-// WebDriver (WebKitWebDriver --target) for the app, WebKit's remote inspector protocol for
-// MiniBrowser, the DevTools protocol for Chromium. All three evaluate the same expression.
+// WebDriver (WebKitWebDriver --target, through the repository's one WebDriver client) for the
+// app, WebKit's remote inspector protocol for MiniBrowser, the DevTools protocol for Chromium.
+// All three evaluate the same expression.
 import { readFileSync } from "node:fs";
+import { createSession } from "../../tests/e2e/webdriver.mjs";
 import { freePort, launch, sleep, stop, waitForPort } from "./processes.mjs";
 import { openWebSocket } from "./websocket.mjs";
 
@@ -22,40 +24,19 @@ export const PAGE_STATE = `JSON.stringify((() => {
   };
 })())`;
 
-async function http(method, url, body, timeoutMs = 30000) {
-  const response = await fetch(url, {
-    method,
-    headers: { "Content-Type": "application/json" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-    signal: AbortSignal.timeout(timeoutMs),
-  });
-  const text = await response.text();
-  return text ? JSON.parse(text) : null;
-}
-
 // WebDriver attached to a WebKit program started with WEBKIT_INSPECTOR_SERVER=127.0.0.1:port.
 export async function attachWebDriver(inspectorPort, env) {
   const port = await freePort();
   const driver = launch("WebKitWebDriver", [`--port=${port}`, `--target=127.0.0.1:${inspectorPort}`], { env });
   try {
     await waitForPort(port, 15000, () => !driver.exited);
-    const base = `http://127.0.0.1:${port}`;
-    const created = await http("POST", `${base}/session`, { capabilities: { alwaysMatch: {} } });
-    const session = created?.value?.sessionId;
-    if (!session) throw new Error(`no WebDriver session: ${JSON.stringify(created?.value)}`);
-    const url = `${base}/session/${session}`;
-    await http("POST", `${url}/timeouts`, { script: 60000, pageLoad: 20000 });
-    const unwrap = (reply) => {
-      if (reply?.value?.error) throw new Error(`WebDriver: ${reply.value.error}: ${reply.value.message}`);
-      return reply?.value;
-    };
+    const session = await createSession(`http://127.0.0.1:${port}`, {}, { commandTimeoutMs: 30000 });
+    await session.setTimeouts({ script: 60000, pageLoad: 20000 });
     return {
-      evaluate: async (expression) =>
-        JSON.parse(unwrap(await http("POST", `${url}/execute/sync`, { script: `return ${expression};`, args: [] }))),
-      executeAsync: async (script, args = [], timeoutMs = 70000) =>
-        unwrap(await http("POST", `${url}/execute/async`, { script, args }, timeoutMs)),
+      evaluate: async (expression) => JSON.parse(await session.execute(`return ${expression};`)),
+      executeAsync: (script, args = [], timeoutMs = 70000) => session.executeAsync(script, args, { timeoutMs }),
       close: async () => {
-        await http("DELETE", url, undefined, 5000).catch(() => {});
+        await session.delete({ timeoutMs: 5000 }).catch(() => {});
         await stop(driver);
       },
     };

@@ -64,7 +64,7 @@ export function launch(command, args, { env, logFile, extraFds = [] } = {}) {
   return handle;
 }
 
-function childrenOf(pid) {
+export function childrenOf(pid) {
   const found = [];
   let tasks = [];
   try {
@@ -163,7 +163,7 @@ export async function stop(handle, marker) {
   launched.delete(handle);
 }
 
-function isAlive(pid) {
+export function isAlive(pid) {
   try {
     const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
     return stat.slice(stat.lastIndexOf(")") + 2)[0] !== "Z";

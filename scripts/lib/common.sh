@@ -37,3 +37,14 @@ configure_and_build() {
     fi
     cmake --build --preset default || return 1
 }
+
+# skip_stage REASON: ends a test stage as skipped rather than passed (exit code 77, as with
+# Automake and CTest), telling scripts/test.sh why.
+STAGE_SKIPPED=77
+skip_stage() {
+    echo "skipped: $1"
+    if [ -n "${TIDEWISP_STAGE_SKIP_REASON:-}" ]; then
+        printf '%s\n' "$1" >"$TIDEWISP_STAGE_SKIP_REASON"
+    fi
+    exit $STAGE_SKIPPED
+}

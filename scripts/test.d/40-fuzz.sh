@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Stage 40: the core's fuzz targets (key normalisation, request serving, content types),
-# about a minute in all; any crash, leak or sanitizer report fails the stage.
+# Stage 40: the core's fuzz targets (key normalisation, request serving, content types, stream
+# decoding), built with the fuzz preset into build-fuzz/ and run 14 s each; any crash, leak or
+# sanitizer report fails the stage.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 exec bash native/tests/fuzz/run.sh 14

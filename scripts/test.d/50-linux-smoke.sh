@@ -152,7 +152,7 @@ else
 fi
 
 # 5. The automation switch, through WebKitWebDriver.
-if python3 native/linux/tests/automation_check.py "$app"; then
+if node native/linux/tests/automation_check.mjs "$app"; then
     pass "automation switch"
 else
     fail "automation switch"

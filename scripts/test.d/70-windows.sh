@@ -8,14 +8,9 @@ set -uo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/lib/common.sh
 
-skip() {
-    echo "SKIP 70-windows: $1"
-    exit 0
-}
-
-ensure_apt scripts/apt/windows.txt || skip "the Windows cross toolchain could not be installed"
+ensure_apt scripts/apt/windows.txt || skip_stage "the Windows cross toolchain could not be installed"
 for tool in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres /usr/lib/wine/wine64; do
-    command -v "$tool" >/dev/null || skip "$tool is missing after installing scripts/apt/windows.txt"
+    command -v "$tool" >/dev/null || skip_stage "$tool is missing after installing scripts/apt/windows.txt"
 done
 
 configure_args=()

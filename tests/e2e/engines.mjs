@@ -1,13 +1,12 @@
 // The two engines behind one small page interface, so that every end-to-end case
-// is written once: WebKit is the real app driven through WebKitWebDriver,
+// is written once: WebKit is the real app driven through WebKitWebDriver (with
+// the repository's WebDriver client, webdriver.mjs),
 // Chromium is Debian's chromium driven by playwright-core against the asset
 // server. Both expose the same methods (goto, evaluate, type, click, press,
 // screenshot, setViewport, reload, back, consoleErrors, ...).
 
 import { writeFileSync } from 'node:fs';
 import path from 'node:path';
-import wd from 'selenium-webdriver';
-import seleniumHttp from 'selenium-webdriver/http/index.js';
 import { chromium } from 'playwright-core';
 import {
   appBinary,
@@ -21,6 +20,7 @@ import {
   startXvfb,
   tempDir,
 } from './harness.mjs';
+import { createSession, Key } from './webdriver.mjs';
 
 const PAGE_LOAD_TIMEOUT_MS = 20000;
 const SESSION_TIMEOUT_MS = 30000;
@@ -85,40 +85,45 @@ class Page {
 }
 
 class WebKitPage extends Page {
-  constructor(driver, origin) {
+  constructor(session, origin) {
     super();
     this.name = 'webkit';
-    this.driver = driver;
+    this.session = session;
     this.origin = origin;
     this.canRoute = false;
     this.canEmulateColorScheme = false;
   }
 
+  // Set once a WebDriver command got no answer: the app is taken as frozen.
+  get unresponsive() {
+    return this.session.unresponsive;
+  }
+
   async afterNavigation() {
-    await this.driver.executeScript(CONSOLE_CAPTURE);
+    await this.session.execute(CONSOLE_CAPTURE);
   }
 
   async goto(pagePath) {
-    await this.driver.get(this.origin + pagePath);
+    await this.session.navigateTo(this.origin + pagePath);
     await this.afterNavigation();
   }
 
   async reload() {
-    await this.driver.navigate().refresh();
+    await this.session.refresh();
     await this.afterNavigation();
   }
 
   async back() {
-    await this.driver.navigate().back();
+    await this.session.back();
     await this.afterNavigation();
   }
 
   evaluate(fn, ...args) {
-    return this.driver.executeScript(callSource(fn), ...args);
+    return this.session.execute(callSource(fn), args);
   }
 
   async click(selector) {
-    await this.driver.findElement(wd.By.css(selector)).click();
+    await this.session.click(selector);
   }
 
   // Types like a user. WebKitWebDriver drops characters outside the Basic
@@ -138,27 +143,26 @@ class WebKitPage extends Page {
       );
       return;
     }
-    await this.driver.findElement(wd.By.css(selector)).sendKeys(text);
+    await this.session.sendKeys(selector, text);
   }
 
   async pressEnter(selector) {
-    await this.driver.findElement(wd.By.css(selector)).sendKeys(wd.Key.ENTER);
+    await this.session.sendKeys(selector, Key.ENTER);
   }
 
   async screenshot(name) {
     const file = this.screenshotPath(name);
-    writeFileSync(file, Buffer.from(await this.driver.takeScreenshot(), 'base64'));
+    writeFileSync(file, await this.session.screenshot());
     return file;
   }
 
   // Sizes the window so that the viewport gets the wanted size; the window
   // frame (if any) is measured and added.
   async setViewport(width, height) {
-    const window = this.driver.manage().window();
     let targetWidth = width;
     let targetHeight = height;
     for (let attempt = 0; attempt < 3; attempt++) {
-      await window.setRect({ width: targetWidth, height: targetHeight });
+      await this.session.setWindowRect({ width: targetWidth, height: targetHeight });
       const inner = await this.waitFor(
         (w, h) => innerWidth === w && innerHeight === h && { w: innerWidth, h: innerHeight },
         { timeout: 1500 },
@@ -182,7 +186,7 @@ class WebKitPage extends Page {
 
   async close() {
     if (this.unresponsive) await stopProcess(this.driverProcess);
-    else await this.driver.quit();
+    else await this.session.delete();
   }
 }
 
@@ -258,34 +262,6 @@ class ChromiumPage extends Page {
   }
 }
 
-// Every WebDriver command gets an answer within COMMAND_TIMEOUT_MS or fails:
-// when the app's web process stops answering, the driver waits for ever.
-// Once that has happened the app is considered gone and every later command
-// fails at once, so that one hang does not cost each remaining case a time-out.
-// TIDEWISP_E2E_TRACE=1 logs every command with its duration.
-function guardCommands(driver, page) {
-  const execute = driver.execute.bind(driver);
-  const trace = Boolean(process.env.TIDEWISP_E2E_TRACE);
-  driver.execute = async (command) => {
-    const name = command.getName();
-    if (page.unresponsive) throw new Error(`the app stopped answering earlier (${page.unresponsive}); ${name} not sent`);
-    const started = Date.now();
-    let timer;
-    const timeout = new Promise((_, reject) => {
-      timer = setTimeout(() => {
-        page.unresponsive = `${name} got no answer within ${COMMAND_TIMEOUT_MS} ms`;
-        reject(new Error(`the app stopped answering: ${page.unresponsive}`));
-      }, COMMAND_TIMEOUT_MS);
-    });
-    try {
-      return await Promise.race([execute(command), timeout]);
-    } finally {
-      clearTimeout(timer);
-      if (trace) console.error(`[webdriver] ${name} ${Date.now() - started} ms`);
-    }
-  };
-}
-
 let sharedDisplay;
 
 // The real app under WebKitWebDriver on a private virtual display (one display
@@ -309,26 +285,20 @@ export async function launchWebKit({ mockUrl, apiKey = FAKE_API_KEY }) {
   };
   delete env.WAYLAND_DISPLAY;
   const server = await startWebKitWebDriver(env);
-  const capabilities = new wd.Capabilities({
-    'webkitgtk:browserOptions': { binary: appBinary, args: [] },
-  });
-  const executor = new seleniumHttp.Executor(new seleniumHttp.HttpClient(server.url));
-  let driver;
+  let session;
   try {
-    driver = wd.WebDriver.createSession(executor, capabilities);
-    let timer;
-    const timeout = new Promise((_, reject) => {
-      timer = setTimeout(() => reject(new Error(`the app did not start a session within ${SESSION_TIMEOUT_MS} ms`)), SESSION_TIMEOUT_MS);
-    });
-    await Promise.race([driver.getSession(), timeout]).finally(() => clearTimeout(timer));
+    session = await createSession(
+      server.url,
+      { 'webkitgtk:browserOptions': { binary: appBinary, args: [] } },
+      { timeoutMs: SESSION_TIMEOUT_MS, commandTimeoutMs: COMMAND_TIMEOUT_MS },
+    );
   } catch (error) {
     throw new Error(`no WebDriver session with the app: ${error.message}\n--- WebKitWebDriver and app output:\n${server.process.output}`);
   }
-  const page = new WebKitPage(driver, process.env.TIDEWISP_E2E_WEBKIT_ORIGIN ?? 'tidewisp://localhost');
+  const page = new WebKitPage(session, process.env.TIDEWISP_E2E_WEBKIT_ORIGIN ?? 'tidewisp://localhost');
   page.driverProcess = server.process;
-  guardCommands(driver, page);
-  await driver.manage().setTimeouts({ pageLoad: PAGE_LOAD_TIMEOUT_MS, script: 30000 });
-  onStop(() => (page.unresponsive ? undefined : driver.quit().catch(() => {})));
+  await session.setTimeouts({ pageLoad: PAGE_LOAD_TIMEOUT_MS, script: 30000 });
+  onStop(() => (page.unresponsive ? undefined : session.delete().catch(() => {})));
   return page;
 }
 

@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { id3v2TagsLength, watchPicture, watchMusic } from "../scripts/media-pane.js";
 import { startAboutPage } from "../scripts/about.js";
 import { isPageEntry } from "../scripts/page-entry.js";
-import { ABOUT_BODY, HOME_BODY, pageWindow } from "./fixtures/pages.mjs";
+import { ABOUT_BODY, HOME_BODY, HOME_ENTRY_SCRIPT, HOME_PAYLOAD, pageWindow } from "./fixtures/pages.mjs";
 
 let window;
 const realFetch = globalThis.fetch;
@@ -196,7 +196,7 @@ describe("music", () => {
 
 describe("about page", () => {
   // The about page with its script started; /index.txt is answered by `answer`.
-  function aboutPage(answer = () => new Response(JSON.stringify({ title: "Tidewisp", body: HOME_BODY }), { headers: { "Content-Type": "text/plain" } })) {
+  function aboutPage(answer = () => new Response(HOME_PAYLOAD, { headers: { "Content-Type": "text/plain" } })) {
     window = pageWindow("/about", ABOUT_BODY);
     const fetched = [];
     window.fetch = async (url) => {
@@ -288,7 +288,7 @@ describe("about page", () => {
 });
 
 test("a page script starts only as its document's own entry", () => {
-  window = pageWindow("/", `${HOME_BODY}<script type="module" src="/_quarn/static/chunks/home.js"></script>`);
+  window = pageWindow("/", HOME_BODY + HOME_ENTRY_SCRIPT);
   const doc = window.document;
   assert.ok(isPageEntry("http://127.0.0.1:8080/_quarn/static/chunks/home.js", doc));
   // The app's own origins: the document's URL may differ in form, the path decides.

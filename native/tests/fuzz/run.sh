@@ -1,39 +1,20 @@
 #!/usr/bin/env bash
-# Builds the core's libFuzzer targets with clang-14 (ASan + UBSan, every report fatal) and runs
-# each for a bounded time. Needs the main build first: it reuses the fixture bundle that the
-# generator packed there. Usage: run.sh [seconds per target, default 14]
+# Builds the core's libFuzzer targets with the fuzz preset (clang-14, ASan + UBSan, every report
+# fatal; the targets are in native/tests/fuzz/CMakeLists.txt) and runs each for a bounded time.
+# Usage: run.sh [seconds per target, default 14]
 set -euo pipefail
 cd "$(dirname "$0")/../../.."
 seconds=${1:-14}
-root=$PWD
-work=build/fuzz
-fixture=build/native/tests/tidewisp_fixture_bundle
-cxx=${CLANGXX:-clang++-14}
-cc=${CLANG:-clang-14}
+build=build-fuzz
+work=$build/native/tests/fuzz
 
-if [ ! -f "$fixture/bundle.cpp" ]; then
-    echo "fuzz: $fixture is missing; build the default preset first" >&2
-    exit 1
-fi
-mkdir -p "$work/obj"
-flags=(-std=c++20 -O1 -g -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
-       -fno-omit-frame-pointer -I"$root/native/src")
-objects=()
-for source in native/src/asset_key.cpp native/src/asset_bundle.cpp native/src/asset_protocol.cpp \
-              native/src/bundle_format.cpp native/src/content_type.cpp native/src/reason_phrase.cpp \
-              native/src/response_headers.cpp native/src/siphash.cpp native/src/utf8.cpp \
-              native/src/webview_url.cpp "$fixture/bundle.cpp"; do
-    object="$work/obj/$(basename "$source" .cpp).o"
-    "$cxx" "${flags[@]}" -c "$source" -o "$object"
-    objects+=("$object")
-done
-(cd "$fixture" && "$cc" -c bundle.S -o "$root/$work/obj/bundle_streams.o")
-objects+=("$work/obj/bundle_streams.o")
+# Configured every time (seconds), so a change to the preset's flags reaches the tree.
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-2}"
 
 status=0
-for target in fuzz_asset_key fuzz_serve_asset fuzz_content_type fuzz_decode; do
-    "$cxx" "${flags[@]}" -fsanitize=fuzzer "native/tests/fuzz/$target.cpp" "${objects[@]}" \
-        -lbrotlidec -o "$work/$target"
+for source in native/tests/fuzz/fuzz_*.cpp; do
+    target=$(basename "$source" .cpp)
     corpus=$(mktemp -d "${TMPDIR:-/tmp}/tidewisp-fuzz-$target-XXXXXX")
     # Seeds: the paths the protocol's request table is about.
     i=0

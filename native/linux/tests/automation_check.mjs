@@ -1,0 +1,96 @@
+// The automation switch, checked with WebKitWebDriver launching the app (needs a display):
+// TIDEWISP_AUTOMATION=true gives a session on the app's own view, named "tidewisp" 0.1.0, in
+// which page script sees asset answers with status, reason, type and CORS header (Range
+// ignored); ending the session ends the app; any other value keeps automation closed.
+// Usage: node automation_check.mjs APP_BINARY
+import path from 'node:path';
+import { childrenOf, isAlive, sleep } from '../../../bench/lib/processes.mjs';
+import { startWebKitWebDriver, stopAll, stopProcess } from '../../../tests/e2e/harness.mjs';
+import { createSession } from '../../../tests/e2e/webdriver.mjs';
+
+let failures = 0;
+
+function check(ok, what) {
+  console.log(`${ok ? 'ok' : 'FAILED'}: ${what}`);
+  if (!ok) failures += 1;
+}
+
+function driverEnv(automation) {
+  const env = { ...process.env };
+  delete env.TIDEWISP_AUTOMATION;
+  if (automation !== undefined) env.TIDEWISP_AUTOMATION = automation;
+  return env;
+}
+
+async function openSession(app) {
+  const server = await startWebKitWebDriver(driverEnv('true'));
+  try {
+    let session;
+    try {
+      session = await createSession(server.url, {
+        'webkitgtk:browserOptions': { binary: app, args: ['--ignored-argument'] },
+      }, { timeoutMs: 60000, commandTimeoutMs: 60000 });
+      check(true, 'session opened');
+    } catch (error) {
+      check(false, `session opened (${error.message})`);
+      return;
+    }
+    const { browserName, browserVersion } = session.capabilities;
+    check(browserName === 'tidewisp', `browser name ${JSON.stringify(browserName)}`);
+    check(String(browserVersion ?? '').startsWith('0.1'), `browser version ${JSON.stringify(browserVersion)}`);
+
+    const state = await session.execute('return [location.href, typeof tidewispSettings, document.readyState]');
+    check(state[0] === 'tidewisp://localhost/' && state[1] === 'object',
+      `the session drives the app's own view (${JSON.stringify(state)})`);
+
+    const answer = await session.executeAsync(`const done = arguments[arguments.length - 1];
+      fetch('/about.txt', { headers: { Range: 'bytes=0-1' } })
+        .then(async (r) => done([r.status, r.statusText, r.headers.get('content-type'),
+          r.headers.get('access-control-allow-origin'), [...r.headers.keys()].length, (await r.text()).length]))
+        .catch((e) => done(String(e)));`).catch((error) => error.message);
+    check(Array.isArray(answer) &&
+      JSON.stringify(answer.slice(0, 5)) === JSON.stringify([200, 'OK', 'text/plain', 'tidewisp://localhost', 2]) &&
+      answer[5] > 2, `an asset answer as page script sees it (${JSON.stringify(answer)})`);
+
+    await session.navigateTo('tidewisp://localhost/about').catch(() => {});
+    const href = await session.execute('return location.href').catch((error) => error.message);
+    check(href === 'tidewisp://localhost/about', `navigation by the driver (${href})`);
+
+    const appPids = childrenOf(server.process.pid); // the app WebKitWebDriver launched
+    await session.delete().catch(() => {});
+    const deadline = Date.now() + 15000;
+    while (Date.now() < deadline && appPids.some(isAlive)) await sleep(100);
+    check(appPids.length > 0 && !appPids.some(isAlive), 'ending the session ends the app');
+  } finally {
+    await stopProcess(server.process);
+  }
+}
+
+// Without the switch the app offers no automation: the session request fails or hangs (the
+// time-out ends it).
+async function closedFor(app, automation) {
+  const server = await startWebKitWebDriver(driverEnv(automation));
+  try {
+    const opened = await createSession(server.url, { 'webkitgtk:browserOptions': { binary: app, args: [] } }, { timeoutMs: 8000 })
+      .then(() => true, () => false);
+    check(!opened, `no automation with TIDEWISP_AUTOMATION=${automation === undefined ? 'unset' : JSON.stringify(automation)}`);
+  } finally {
+    await stopProcess(server.process);
+  }
+}
+
+if (process.argv.length !== 3) {
+  console.error('usage: node automation_check.mjs APP_BINARY');
+  process.exit(2);
+}
+const app = path.resolve(process.argv[2]);
+try {
+  await openSession(app);
+  for (const value of ['TRUE', '1', undefined]) await closedFor(app, value);
+} catch (error) {
+  check(false, `the check itself: ${error.stack ?? error}`);
+} finally {
+  await stopAll();
+}
+console.log(failures === 0 ? 'automation check passed' : 'automation check FAILED');
+process.exit(failures === 0 ? 0 : 1);
