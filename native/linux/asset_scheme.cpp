@@ -5,8 +5,12 @@
 #include "response_headers.h"
 #include "startup_trace.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
+
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 namespace tidewisp {
@@ -25,6 +29,26 @@ SoupMessageHeaders* soupHeadersFrom(const HeaderList& headers) {
         soup_message_headers_append(soup_headers, name.c_str(), value.c_str());
     }
     return soup_headers;
+}
+
+// Streams this large (the music) are read whole for each answer and then not again for minutes.
+constexpr std::size_t kLargeStream = 1024 * 1024;
+
+// Drops the executable's pages that hold the large streams from this process's memory: they
+// are clean and read-only, so the next read maps them again from the page cache.
+void releaseLargeStreams(const AssetBundle& bundle) {
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    for (const AssetEntry& entry : bundle.entries) {
+        if (entry.data.size() < kLargeStream) {
+            continue;
+        }
+        const auto begin = reinterpret_cast<std::uintptr_t>(entry.data.data());
+        const std::uintptr_t first = (begin + page - 1) / page * page;
+        const std::uintptr_t last = (begin + entry.data.size()) / page * page;
+        if (last > first) {
+            madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+        }
+    }
 }
 
 void answerAssetRequest(WebKitURISchemeRequest* request, gpointer data) {
@@ -52,6 +76,9 @@ void answerAssetRequest(WebKitURISchemeRequest* request, gpointer data) {
     }
     AssetResponse& response = *served;
 
+    if (response.body.size() >= kLargeStream) {
+        releaseLargeStreams(*protocol.bundle);
+    }
     // The body moves into the GBytes, which frees it when WebKit is done: no further copy.
     auto* body = new Body(std::move(response.body));
     const auto body_size = static_cast<gint64>(body->size());
