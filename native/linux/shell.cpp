@@ -2,12 +2,21 @@
 // until the window is closed.
 #include "shell.h"
 
+#include "context_menu.h"
+#include "exit_signals.h"
+#include "keys.h"
+#include "page_process.h"
+#include "profile_folder.h"
 #include "render_node.h"
+#include "secret_store.h"
+#include "service_key.h"
 #include "shell_plan.h"
 #include "startup_trace.h"
 #include "web_view.h"
+#include "window_icons.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -23,7 +32,12 @@ struct Shell {
     WebKitWebContext* context = nullptr;
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
+    ServiceKeyState key; // the key dialog's context and the key the pages hold
+    ContextMenuActions menu_actions;
 };
+
+// A locked, hung or absent store must not hold up the start.
+constexpr std::chrono::milliseconds kStoreLookupBound{1500};
 
 int logicalPixels(double size) {
     return static_cast<int>(std::lround(size));
@@ -32,15 +46,6 @@ int logicalPixels(double size) {
 std::optional<std::string> environmentValue(std::string_view name) {
     const char* value = std::getenv(std::string(name).c_str());
     return value ? std::optional<std::string>(value) : std::nullopt;
-}
-
-GdkPixbuf* pixbufFrom(const RgbaImage& image) {
-    GBytes* bytes = g_bytes_new(image.pixels.data(), image.pixels.size());
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(
-        bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.pixel_width),
-        static_cast<int>(image.pixel_height), static_cast<int>(image.pixel_width * 4));
-    g_bytes_unref(bytes);
-    return pixbuf;
 }
 
 void applyWindowSpec(GtkWindow* window, const WindowSpec& spec, const RgbaImage& icon) {
@@ -80,10 +85,7 @@ void applyWindowSpec(GtkWindow* window, const WindowSpec& spec, const RgbaImage&
                      *spec.color_mode == ColorMode::Dark, nullptr);
     }
 
-    GdkPixbuf* pixbuf = pixbufFrom(icon);
-    gtk_window_set_icon(window, pixbuf);
-    gtk_window_set_default_icon(pixbuf);
-    g_object_unref(pixbuf);
+    setWindowIcons(window, icon);
 
     if (spec.start_maximized) {
         gtk_window_maximize(window);
@@ -119,9 +121,17 @@ void applyRenderer(const RendererChoice& choice) {
 Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descriptor) {
     openStartupTrace();
     traceMilestone("shell-start");
-    auto plan = planShell(descriptor, {Platform::Linux, environmentValue, renderNodeUsable()});
+    auto plan = planShell(descriptor,
+                          {Platform::Linux, environmentValue,
+                           [] { return lookUpStoredKey(kStoreLookupBound); }, renderNodeUsable()});
     if (!plan) {
         return Unexpected{plan.error()};
+    }
+    for (const std::string& notice : plan->notices) {
+        std::fprintf(stderr, "%s\n", notice.c_str());
+    }
+    for (const std::string& variable : plan->dropped_variables) {
+        unsetenv(variable.c_str());
     }
     applyRenderer(plan->renderer);
     // Decoded answers are large and short-lived (the music alone is 7.7 MB). Mapped on their
@@ -144,10 +154,20 @@ Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descript
     g_set_application_name(app.window.caption.c_str());
     traceMilestone("gtk-ready");
 
-    shell->context = createWebContext(
-        app.protocol,
-        {profileFolder(g_get_user_data_dir(), app.profile_folder_name),
-         profileFolder(g_get_user_cache_dir(), app.profile_folder_name), app.automation});
+    const std::string data_folder = profileFolder(g_get_user_data_dir(), app.profile_folder_name);
+    const std::string cache_folder = profileFolder(g_get_user_cache_dir(), app.profile_folder_name);
+    // WebKit aborts the process if its web process cannot set up in these; say so instead.
+    for (const std::string& folder : {data_folder, cache_folder}) {
+        if (auto usable = ensureWritableFolder(folder); !usable) {
+            return Unexpected{usable.error()};
+        }
+    }
+    // The sandbox keeps its sockets in the runtime folder, which the session provides.
+    if (auto usable = ensureWritableFolder(g_get_user_runtime_dir(), MissingFolder::Fail);
+        !usable) {
+        return Unexpected{usable.error()};
+    }
+    shell->context = createWebContext(app.protocol, {data_folder, cache_folder, app.automation});
     shell->view = createWebView(shell->context, {app.origin, app.settings_script, app.automation,
                                                  app.window.agent_override});
     if (app.automation) {
@@ -160,6 +180,27 @@ Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descript
     g_signal_connect(shell->window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     // window.close() from a page, or the end of an automation session.
     g_signal_connect(shell->view, "close", G_CALLBACK(closeWindowOnViewClose), shell->window);
+
+    shell->key.dialog.parent = GTK_WINDOW(shell->window);
+    shell->key.dialog.model = app.model;
+    shell->key.dialog.service_base = app.service_base;
+    shell->key.dialog.source = app.key.source;
+    shell->key.dialog.key_stored = app.key.source == KeySource::SecretStore;
+    shell->key.view = shell->view;
+    shell->key.origin = app.origin;
+    shell->key.settings_base = app.settings_base_url;
+    shell->key.key = app.key.value;
+    shell->key.offer_dialog = app.offer_key_dialog;
+    followServiceKey(shell->key);
+    shell->menu_actions.open_key_dialog = [key = &shell->key] {
+        openKeyDialog(*key);
+    };
+    // Drops never reach the page: the view is no drop target at all.
+    gtk_drag_dest_unset(GTK_WIDGET(shell->view));
+    installContextMenu(shell->view, &shell->menu_actions);
+    installKeys(GTK_WINDOW(shell->window), shell->view);
+    closeWindowOnExitSignals(GTK_WINDOW(shell->window));
+    reloadAfterPageProcessEnds(shell->view, app.start_url);
 
     webkit_web_view_load_uri(shell->view, app.start_url.c_str());
     if (app.window.start_visible) {

@@ -58,8 +58,9 @@ std::string jsonStringLiteral(std::string_view text) {
 }
 
 std::string settingsScript(std::optional<std::string_view> api_key,
-                           std::optional<std::string_view> api_base_url) {
-    std::string settings = "{apiKey: " + jsonStringLiteral(api_key.value_or(""));
+                           std::optional<std::string_view> api_base_url, std::string_view model) {
+    std::string settings = "{apiKey: " + jsonStringLiteral(api_key.value_or("")) +
+                           ", model: " + jsonStringLiteral(model);
     if (api_base_url && !api_base_url->empty()) {
         settings += ", apiBaseUrl: " + jsonStringLiteral(*api_base_url);
     }

@@ -59,21 +59,44 @@ Expected<ShellPlan, std::string> planShell(const AppDescriptor& descriptor,
     plan.origin = originFor(platform.system, settings.security);
     plan.start_url = startUrlFor(plan.window, plan.origin);
 
-    const std::optional<std::string> api_key = environment(kApiKeyVariable);
-    const std::optional<std::string> api_base_url = environment(kApiBaseUrlVariable);
-    plan.settings_script = settingsScript(api_key, api_base_url);
+    plan.automation = environment(kAutomationVariable) == "true";
+    if (!plan.automation) {
+        plan.dropped_variables.assign(std::begin(kInspectorVariables),
+                                      std::end(kInspectorVariables));
+    }
+    const ModelChoice model = chooseModel(environment(kModelVariable));
+    plan.model = model.model;
+    if (model.problem) {
+        plan.notices.push_back(std::string(kModelVariable) + " ignored: " + *model.problem +
+                               "; using " + plan.model);
+    }
+    const ServiceBase base = chooseServiceBase(environment(kApiBaseUrlVariable));
+    plan.settings_base_url = base.url;
+    plan.service_base = effectiveServiceBase(base);
+    if (base.refusal) {
+        plan.notices.push_back(std::string(kApiBaseUrlVariable) + " refused: " + *base.refusal +
+                               "; using " + std::string(kPublicEndpoint));
+    }
+    plan.key = chooseServiceKey(environment(kApiKeyVariable), [&] {
+        return platform.stored_key ? platform.stored_key() : std::nullopt;
+    });
+    plan.offer_key_dialog = plan.key.source == KeySource::None && !plan.automation;
+    plan.settings_script = settingsScript(plan.key.value, plan.settings_base_url, plan.model);
 
     plan.profile_folder_name = settings.packaging.bundle_id;
     if (windows) {
         plan.browser_arguments = plan.window.extra_browser_switches.value_or(
             std::string(kDefaultWindowsBrowserArguments));
+        if (plan.automation) {
+            if (!plan.browser_arguments.empty())
+                plan.browser_arguments += ' ';
+            plan.browser_arguments += kWindowsAutomationBrowserArgument;
+        }
         const RuntimeInstall& runtime = settings.packaging.runtime_install;
         if (runtime.mode == RuntimeInstallMode::FixedRuntime) {
             plan.fixed_runtime_folder = runtime.fixed_runtime_path;
         }
-    }
-    plan.automation = environment(kAutomationVariable) == "true";
-    if (!windows) {
+    } else {
         plan.renderer =
             chooseRenderer(environment(kDisableDmabufVariable), platform.gpu_render_node);
     }

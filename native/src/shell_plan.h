@@ -10,12 +10,14 @@
 #include "asset_protocol.h"
 #include "expected.h"
 #include "renderer_choice.h"
+#include "service_settings.h"
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tidewisp {
 
@@ -23,10 +25,19 @@ namespace tidewisp {
 inline constexpr std::string_view kApiKeyVariable = "GEMINI_API_KEY";
 inline constexpr std::string_view kApiBaseUrlVariable = "GOOGLE_GEMINI_BASE_URL";
 inline constexpr std::string_view kAutomationVariable = "TIDEWISP_AUTOMATION";
+inline constexpr std::string_view kModelVariable = "TIDEWISP_MODEL";
+// WebKit's remote inspector: with either set, any local process could read the page (and the
+// key in it), so both are dropped unless automation is on.
+inline constexpr std::string_view kInspectorVariables[] = {"WEBKIT_INSPECTOR_SERVER",
+                                                           "WEBKIT_INSPECTOR_HTTP_SERVER"};
 
 // The shell's additional browser arguments on Windows when the window names no switches.
 inline constexpr std::string_view kDefaultWindowsBrowserArguments =
     "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection";
+// Added to them under automation: Microsoft's WebView2 driver attaches to the web view through
+// this debugging port, which the browser opens on the loopback address only.
+inline constexpr std::string_view kWindowsAutomationBrowserArgument =
+    "--remote-debugging-port=9222";
 
 enum class Platform { Linux, Windows };
 
@@ -37,7 +48,10 @@ using EnvironmentReader = std::function<std::optional<std::string>(std::string_v
 struct ShellPlatform {
     Platform system = Platform::Linux;
     EnvironmentReader environment; // may be empty: then every variable counts as unset
-    bool gpu_render_node = false;  // Linux: a DRM render node opens
+    // The key in the desktop's secret store; asked only when GEMINI_API_KEY is unset. May be
+    // empty: then no key is stored.
+    std::function<std::optional<std::string>()> stored_key;
+    bool gpu_render_node = false; // Linux: a DRM render node opens
 };
 
 struct ShellPlan {
@@ -48,6 +62,18 @@ struct ShellPlan {
     std::string start_url;       // the first navigation
     // Runs before each top-level document's own scripts; the shell limits it to the origin.
     std::string settings_script;
+    // The model service: the model, the key and where it came from, the base address the
+    // settings script names ("" for the public endpoint) and the one requests go to.
+    std::string model;
+    ServiceKey key;
+    std::string settings_base_url;
+    std::string service_base;
+    // Open the key dialog once the home page has loaded: no key anywhere, nobody automating.
+    bool offer_key_dialog = false;
+    // Lines for standard error at start: settings that were ignored or refused, and why.
+    std::vector<std::string> notices;
+    // Variables the shell removes from its environment before the web view starts.
+    std::vector<std::string> dropped_variables;
     // Names the web view's profile folder under each per-user base folder (XDG data and
     // cache on Linux, the local application-data folder on Windows).
     std::string profile_folder_name;
@@ -55,7 +81,7 @@ struct ShellPlan {
     std::string browser_arguments;
     // Windows, fixed-runtime installs: the runtime's folder relative to the executable's.
     std::optional<std::string> fixed_runtime_folder;
-    // The web view is open to browser automation (the Windows shell offers none yet).
+    // The web view is open to browser automation (on Windows through `browser_arguments`).
     bool automation = false;
     // Linux: WebKit's renderer, and the variable the shell sets for it before WebKit starts.
     RendererChoice renderer;

@@ -10,11 +10,16 @@ TEST(SettingsScript, FieldsFollowTheEnvironment) {
     const std::string prefix = "Object.defineProperty(globalThis, \"tidewispSettings\", "
                                "{value: Object.freeze(";
     const std::string suffix = "), writable: false, configurable: false, enumerable: true});\n";
-    EXPECT_EQ(settingsScript(std::nullopt, std::nullopt), prefix + "{apiKey: \"\"}" + suffix);
-    EXPECT_EQ(settingsScript("k-123", std::nullopt), prefix + "{apiKey: \"k-123\"}" + suffix);
-    EXPECT_EQ(settingsScript("k", ""), prefix + "{apiKey: \"k\"}" + suffix);
-    EXPECT_EQ(settingsScript("k", "http://127.0.0.1:4000/v1beta"),
-              prefix + "{apiKey: \"k\", apiBaseUrl: \"http://127.0.0.1:4000/v1beta\"}" + suffix);
+    const std::string model = ", model: \"gemini-flash-latest\"";
+    EXPECT_EQ(settingsScript(std::nullopt, std::nullopt, "gemini-flash-latest"),
+              prefix + "{apiKey: \"\"" + model + "}" + suffix);
+    EXPECT_EQ(settingsScript("k-123", std::nullopt, "gemini-flash-latest"),
+              prefix + "{apiKey: \"k-123\"" + model + "}" + suffix);
+    EXPECT_EQ(settingsScript("k", "", "gemini-flash-latest"),
+              prefix + "{apiKey: \"k\"" + model + "}" + suffix);
+    EXPECT_EQ(settingsScript("k", "http://127.0.0.1:4000/v1beta", "gemini-flash-latest"),
+              prefix + "{apiKey: \"k\"" + model +
+                  ", apiBaseUrl: \"http://127.0.0.1:4000/v1beta\"}" + suffix);
 }
 
 TEST(SettingsScript, StringLiteralsAreEscaped) {

@@ -20,10 +20,12 @@ AppDescriptor appDescriptor() {
 }
 
 ShellPlatform platformWith(Platform system, std::map<std::string, std::string> variables = {}) {
-    return {system, [variables](std::string_view name) -> std::optional<std::string> {
+    return {system,
+            [variables](std::string_view name) -> std::optional<std::string> {
                 const auto found = variables.find(std::string(name));
                 return found == variables.end() ? std::nullopt : std::optional(found->second);
-            }};
+            },
+            nullptr};
 }
 
 TEST(PlanShell, RefusesDescriptorsItCannotShowOnEveryPlatform) {
@@ -143,16 +145,22 @@ TEST(PlanShell, TheEnvironmentSetsTheSettingsScriptAndAutomation) {
         std::string settings_script;
         bool automation;
     } cases[] = {
-        {{}, settingsScript(std::nullopt, std::nullopt), false},
+        {{}, settingsScript(std::nullopt, std::nullopt, "gemini-flash-latest"), false},
         {{{"GEMINI_API_KEY", "k-1"}, {"GOOGLE_GEMINI_BASE_URL", "http://127.0.0.1:4000/v1beta"}},
-         settingsScript("k-1", "http://127.0.0.1:4000/v1beta"),
+         settingsScript("k-1", "http://127.0.0.1:4000/v1beta", "gemini-flash-latest"),
          false},
         {{{"GEMINI_API_KEY", ""}, {"TIDEWISP_AUTOMATION", "true"}},
-         settingsScript("", std::nullopt),
+         settingsScript("", std::nullopt, "gemini-flash-latest"),
          true},
-        {{{"TIDEWISP_AUTOMATION", "TRUE"}}, settingsScript(std::nullopt, std::nullopt), false},
-        {{{"TIDEWISP_AUTOMATION", "1"}}, settingsScript(std::nullopt, std::nullopt), false},
-        {{{"TIDEWISP_AUTOMATION", "true "}}, settingsScript(std::nullopt, std::nullopt), false},
+        {{{"TIDEWISP_AUTOMATION", "TRUE"}},
+         settingsScript(std::nullopt, std::nullopt, "gemini-flash-latest"),
+         false},
+        {{{"TIDEWISP_AUTOMATION", "1"}},
+         settingsScript(std::nullopt, std::nullopt, "gemini-flash-latest"),
+         false},
+        {{{"TIDEWISP_AUTOMATION", "true "}},
+         settingsScript(std::nullopt, std::nullopt, "gemini-flash-latest"),
+         false},
     };
     for (const auto& c : cases) {
         for (Platform system : {Platform::Linux, Platform::Windows}) {
@@ -160,12 +168,31 @@ TEST(PlanShell, TheEnvironmentSetsTheSettingsScriptAndAutomation) {
             ASSERT_TRUE(plan.has_value());
             EXPECT_EQ(plan->settings_script, c.settings_script);
             EXPECT_EQ(plan->automation, c.automation);
+            // Windows opens the debugging port for automation, and only then.
+            const std::string windows_arguments =
+                c.automation ? "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection "
+                               "--remote-debugging-port=9222"
+                             : "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection";
+            EXPECT_EQ(plan->browser_arguments,
+                      system == Platform::Windows ? windows_arguments : std::string());
         }
     }
+    // The port joins a window's own switches too, and stands alone when they are empty.
+    for (const auto& [switches, arguments] :
+         {std::pair{"--lang=de", "--lang=de --remote-debugging-port=9222"},
+          std::pair{"", "--remote-debugging-port=9222"}}) {
+        AppDescriptor descriptor = appDescriptor();
+        descriptor.settings.window_specs[0].extra_browser_switches = switches;
+        const auto plan = planShell(
+            descriptor, platformWith(Platform::Windows, {{"TIDEWISP_AUTOMATION", "true"}}));
+        ASSERT_TRUE(plan.has_value());
+        EXPECT_EQ(plan->browser_arguments, arguments);
+    }
     // A shell without a reader gets the plan of an empty environment.
-    const auto plan = planShell(appDescriptor(), ShellPlatform{Platform::Linux, nullptr});
+    const auto plan = planShell(appDescriptor(), ShellPlatform{Platform::Linux, nullptr, nullptr});
     ASSERT_TRUE(plan.has_value());
-    EXPECT_EQ(plan->settings_script, settingsScript(std::nullopt, std::nullopt));
+    EXPECT_EQ(plan->settings_script,
+              settingsScript(std::nullopt, std::nullopt, "gemini-flash-latest"));
     EXPECT_FALSE(plan->automation);
 }
 
@@ -195,6 +222,111 @@ TEST(PlanShell, OnLinuxTheRendererFollowsTheRenderNodeUnlessTheUserSaid) {
         EXPECT_EQ(plan->renderer.renderer, c.renderer);
         EXPECT_EQ(plan->renderer.disable_dmabuf_value, c.value_set);
     }
+}
+
+TEST(PlanShell, TheModelServiceSettings) {
+    const std::string refused_base = "GOOGLE_GEMINI_BASE_URL refused: plain http:// to a host "
+                                     "other than this machine would carry the key unencrypted; "
+                                     "using https://generativelanguage.googleapis.com";
+    const std::string ignored_model = "TIDEWISP_MODEL ignored: a model id is 1 to 64 characters "
+                                      "from a-z, 0-9, \".\" and \"-\"; using gemini-flash-latest";
+    const struct {
+        std::map<std::string, std::string> variables;
+        std::optional<std::string> stored;
+        std::string key;
+        KeySource source;
+        std::string model;
+        std::string service_base;
+        std::vector<std::string> notices;
+        bool offer_key_dialog;
+    } cases[] = {
+        {{},
+         std::nullopt,
+         "",
+         KeySource::None,
+         "gemini-flash-latest",
+         "https://generativelanguage.googleapis.com",
+         {},
+         true},
+        {{},
+         "stored-1",
+         "stored-1",
+         KeySource::SecretStore,
+         "gemini-flash-latest",
+         "https://generativelanguage.googleapis.com",
+         {},
+         false},
+        {{{"GEMINI_API_KEY", "env-1"}, {"TIDEWISP_MODEL", "gemini-3.5-flash-lite"}},
+         "stored-1",
+         "env-1",
+         KeySource::Environment,
+         "gemini-3.5-flash-lite",
+         "https://generativelanguage.googleapis.com",
+         {},
+         false},
+        // An empty variable means no key, and asks nothing.
+        {{{"GEMINI_API_KEY", ""}},
+         "stored-1",
+         "",
+         KeySource::Environment,
+         "gemini-flash-latest",
+         "https://generativelanguage.googleapis.com",
+         {},
+         false},
+        {{{"TIDEWISP_AUTOMATION", "true"}},
+         std::nullopt,
+         "",
+         KeySource::None,
+         "gemini-flash-latest",
+         "https://generativelanguage.googleapis.com",
+         {},
+         false},
+        {{{"GOOGLE_GEMINI_BASE_URL", "http://10.1.2.3:8089"}, {"TIDEWISP_MODEL", "Gemini/Pro"}},
+         std::nullopt,
+         "",
+         KeySource::None,
+         "gemini-flash-latest",
+         "https://generativelanguage.googleapis.com",
+         {ignored_model, refused_base},
+         true},
+        {{{"GOOGLE_GEMINI_BASE_URL", "http://127.0.0.1:8089/"}},
+         std::nullopt,
+         "",
+         KeySource::None,
+         "gemini-flash-latest",
+         "http://127.0.0.1:8089",
+         {},
+         true},
+    };
+    for (const auto& c : cases) {
+        ShellPlatform platform = platformWith(Platform::Linux, c.variables);
+        platform.stored_key = [&c] {
+            return c.stored;
+        };
+        const auto plan = planShell(appDescriptor(), platform);
+        ASSERT_TRUE(plan.has_value());
+        EXPECT_EQ(plan->key.value, c.key);
+        EXPECT_EQ(plan->key.source, c.source);
+        EXPECT_EQ(plan->model, c.model);
+        EXPECT_EQ(plan->service_base, c.service_base);
+        EXPECT_EQ(plan->notices, c.notices);
+        EXPECT_EQ(plan->offer_key_dialog, c.offer_key_dialog);
+        EXPECT_EQ(plan->settings_script, settingsScript(c.key, plan->settings_base_url, c.model));
+    }
+}
+
+TEST(PlanShell, InspectorVariablesAreDroppedUnlessAutomating) {
+    const std::vector<std::string> inspector = {"WEBKIT_INSPECTOR_SERVER",
+                                                "WEBKIT_INSPECTOR_HTTP_SERVER"};
+    EXPECT_EQ(planShell(appDescriptor(), platformWith(Platform::Linux))->dropped_variables,
+              inspector);
+    EXPECT_EQ(
+        planShell(appDescriptor(), platformWith(Platform::Linux, {{"TIDEWISP_AUTOMATION", "yes"}}))
+            ->dropped_variables,
+        inspector);
+    EXPECT_TRUE(
+        planShell(appDescriptor(), platformWith(Platform::Linux, {{"TIDEWISP_AUTOMATION", "true"}}))
+            ->dropped_variables.empty());
 }
 
 } // namespace

@@ -10,6 +10,9 @@
 
 #include <cstdio>
 
+#include <fcntl.h>
+#include <io.h>
+
 namespace {
 
 tidewisp::Expected<tidewisp::InvokeKey, std::string> drawInvokeKey() {
@@ -28,6 +31,8 @@ tidewisp::Expected<tidewisp::InvokeKey, std::string> drawInvokeKey() {
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    // Lines end in a bare line feed, as on Linux; text mode would write CR LF.
+    _setmode(_fileno(stderr), _O_BINARY);
     const tidewisp::ShellHooks hooks{drawInvokeKey, tidewisp::windows::runShell};
     return tidewisp::runApplication(hooks, tidewisp::embeddedAssetBundle(), stderr);
 }

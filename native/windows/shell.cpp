@@ -6,8 +6,13 @@
 #include "shell.h"
 
 #include "com_object.h"
+#include "context_menu.h"
 #include "dpi.h"
 #include "host_window.h"
+#include "key_dialog.h"
+#include "secret_store.h"
+#include "keys.h"
+#include "page_process.h"
 #include "web_view.h"
 #include "webview2_loader.h"
 #include "wide_text.h"
@@ -18,6 +23,7 @@
 #include <objbase.h>
 #include <shlobj.h>
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -25,6 +31,10 @@ namespace tidewisp::windows {
 namespace {
 
 using namespace webview2;
+
+// Posted to the thread once the first navigation is under way: the dialog is modal and its
+// own loop keeps the page loading underneath.
+constexpr UINT kOfferKeyDialog = WM_APP + 21;
 
 struct Shell {
     ShellBuilder builder; // holds the invoke key; no page bridge exists to use it
@@ -35,6 +45,8 @@ struct Shell {
     ComRef<ICoreWebView2Controller> controller;
     ComRef<ICoreWebView2> web_view;
     Expected<void, std::string> startup; // the first start-up failure, once there is one
+    KeyDialogContext key_dialog;         // what the key dialog needs; lives with the window
+    ContextMenuActions menu_actions;
 
     Shell() = default;
     Shell(const Shell&) = delete;
@@ -55,17 +67,6 @@ struct Shell {
             PostQuitMessage(0);
     }
 };
-
-// The variable as UTF-8 (the C run time's getenv would give the ANSI code page).
-std::optional<std::string> environmentValue(std::string_view name) {
-    const std::wstring wide_name = toWide(name);
-    const DWORD size = GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);
-    if (size == 0)
-        return std::nullopt;
-    std::wstring value(size, L'\0');
-    value.resize(GetEnvironmentVariableW(wide_name.c_str(), value.data(), size));
-    return toUtf8(value);
-}
 
 Expected<std::wstring, std::string> profileFolder(const std::string& name) {
     wchar_t* local_app_data = nullptr;
@@ -102,6 +103,39 @@ void followWindow(Shell& shell) {
     };
 }
 
+// Drops never reach the page. Runtimes without the controller switch get a document script
+// that takes drag events before any of the page's own listeners.
+Expected<void, std::string> refuseExternalDrops(Shell& shell) {
+    ComRef<ICoreWebView2Controller4> controller_4;
+    if (SUCCEEDED(shell.controller->QueryInterface(ICoreWebView2Controller4::iid,
+                                                   reinterpret_cast<void**>(controller_4.put()))) &&
+        controller_4 && SUCCEEDED(controller_4->put_AllowExternalDrop(FALSE)))
+        return {};
+    const HRESULT result = shell.web_view->AddScriptToExecuteOnDocumentCreated(
+        L"for (const type of ['dragenter', 'dragover', 'drop']) {\n"
+        L"  window.addEventListener(type, (event) => {\n"
+        L"    event.preventDefault(); event.stopImmediatePropagation();\n"
+        L"    if (event.dataTransfer) event.dataTransfer.dropEffect = 'none';\n"
+        L"  }, true);\n"
+        L"}\n",
+        nullptr);
+    if (FAILED(result))
+        return Unexpected{failedTo("external drops could not be turned off", result)};
+    return {};
+}
+
+// The context menu, keys, drops and page-process recovery of a desktop app.
+Expected<void, std::string> behaveLikeADesktopApp(Shell& shell) {
+    if (auto menu = installContextMenu(*shell.web_view, *shell.environment, &shell.menu_actions);
+        !menu)
+        return menu;
+    if (auto keys = installKeys(*shell.controller, *shell.web_view, shell.window); !keys)
+        return keys;
+    if (auto drops = refuseExternalDrops(shell); !drops)
+        return drops;
+    return reloadAfterPageProcessEnds(*shell.web_view, shell.plan.start_url);
+}
+
 // Everything after the controller exists, up to the first navigation.
 Expected<void, std::string> showWebView(Shell& shell) {
     HRESULT result = shell.controller->get_CoreWebView2(shell.web_view.put());
@@ -120,17 +154,45 @@ Expected<void, std::string> showWebView(Shell& shell) {
         !set_up) {
         return set_up;
     }
+    if (auto desktop = behaveLikeADesktopApp(shell); !desktop)
+        return desktop;
     result = shell.web_view->Navigate(toWide(app.start_url).c_str());
     if (FAILED(result))
         return Unexpected{failedTo("the start page could not be opened", result)};
+    if (app.offer_key_dialog)
+        PostThreadMessageW(GetCurrentThreadId(), kOfferKeyDialog, 0, 0);
     return {};
 }
 
+void followKey(Shell& shell) {
+    const ShellPlan& app = shell.plan;
+    shell.key_dialog.parent = shell.window;
+    shell.key_dialog.model = app.model;
+    shell.key_dialog.service_base = app.service_base;
+    shell.key_dialog.source = app.key.source;
+    shell.key_dialog.key_stored = app.key.source == KeySource::SecretStore;
+    // Opened from the loop, not inside the web view's menu event.
+    shell.menu_actions.open_key_dialog = [] {
+        PostThreadMessageW(GetCurrentThreadId(), kOfferKeyDialog, 0, 0);
+    };
+    // The page keeps the key it started with, so the conversation is never lost.
+    shell.key_dialog.apply_key = [](const std::string&, std::string& when) {
+        when = "This conversation stays as it is; Wrenna uses the new key from the next time "
+               "Tidewisp starts.";
+        return false;
+    };
+}
+
 // Runs until WM_QUIT; its exit code.
-int runMessageLoop() {
+int runMessageLoop(Shell& shell) {
     MSG message{};
     BOOL got = 0;
     while ((got = GetMessageW(&message, nullptr, 0, 0)) > 0) {
+        if (!message.hwnd && message.message == kOfferKeyDialog) {
+            if (shell.window)
+                showKeyDialog(shell.key_dialog);
+            continue;
+        }
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
@@ -140,9 +202,13 @@ int runMessageLoop() {
 } // namespace
 
 Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descriptor) {
-    auto plan = planShell(descriptor, {Platform::Windows, environmentValue});
+    auto plan = planShell(descriptor, {Platform::Windows, environmentValue, lookUpStoredKey});
     if (!plan)
         return Unexpected{plan.error()};
+    for (const std::string& notice : plan->notices)
+        std::fprintf(stderr, "%s\n", notice.c_str());
+    for (const std::string& variable : plan->dropped_variables)
+        SetEnvironmentVariableW(toWide(variable).c_str(), nullptr);
 
     if (plan->fixed_runtime_folder) {
         const std::wstring folder = exeFolder() + L"\\" + toWide(*plan->fixed_runtime_folder);
@@ -174,6 +240,7 @@ Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descript
     if (!window)
         return Unexpected{window.error()};
     shell->window = *window;
+    followKey(*shell);
 
     Shell& run = *shell;
     auto on_controller = makeHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
@@ -210,7 +277,7 @@ Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descript
     if (!created)
         return Unexpected{created.error()};
 
-    const int exit_code = runMessageLoop();
+    const int exit_code = runMessageLoop(*shell);
     if (!shell->startup)
         return Unexpected{shell->startup.error()};
     return exit_code;

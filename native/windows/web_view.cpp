@@ -45,8 +45,23 @@ Expected<void, std::string> setUpWebView(ICoreWebView2& web_view,
                                          const ComRef<ICoreWebView2Environment>& environment,
                                          const AssetProtocol& protocol,
                                          const WebViewOptions& options) {
-    HRESULT result = web_view.AddWebResourceRequestedFilter(
-        requestFilterFor(options.origin).c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+    // As on Linux: no developer tools (they would show the key), no browser-made script
+    // dialogs, no host objects.
+    ComRef<ICoreWebView2Settings> settings;
+    HRESULT result = web_view.get_Settings(settings.put());
+    if (SUCCEEDED(result) && settings) {
+        result = settings->put_AreDevToolsEnabled(FALSE);
+        if (SUCCEEDED(result))
+            result = settings->put_AreDefaultScriptDialogsEnabled(FALSE);
+        if (SUCCEEDED(result))
+            result = settings->put_AreHostObjectsAllowed(FALSE);
+    }
+    if (FAILED(result) || !settings)
+        return Unexpected{failedTo("the web view's settings could not be applied",
+                                   FAILED(result) ? result : E_POINTER)};
+
+    result = web_view.AddWebResourceRequestedFilter(requestFilterFor(options.origin).c_str(),
+                                                    COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
     if (FAILED(result))
         return Unexpected{failedTo("the asset protocol could not be registered", result)};
 
@@ -78,6 +93,10 @@ Expected<void, std::string> setUpWebView(ICoreWebView2& web_view,
     result = web_view.add_NavigationStarting(on_navigation.get(), &token);
     if (FAILED(result))
         return Unexpected{failedTo("navigation could not be guarded", result)};
+    // Frames follow the same rule as the top document.
+    result = web_view.add_FrameNavigationStarting(on_navigation.get(), &token);
+    if (FAILED(result))
+        return Unexpected{failedTo("frame navigation could not be guarded", result)};
 
     auto on_new_window = makeHandler<ICoreWebView2NewWindowRequestedEventHandler>(
         [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* event) -> HRESULT {

@@ -30,7 +30,7 @@ Expected<void, std::string> createWebViewEnvironment(
     const ComRef<webview2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>& completed);
 
 // Hands requests for the application scheme to `protocol` (which must outlive the web view),
-// keeps pages on the origin, refuses new windows and adds the settings script.
+// keeps pages and frames on the origin, refuses new windows and adds the settings script.
 Expected<void, std::string>
 setUpWebView(webview2::ICoreWebView2& web_view,
              const ComRef<webview2::ICoreWebView2Environment>& environment,

@@ -1,7 +1,10 @@
 // Run-time loading of the WebView2 loader and the runtime check.
 #include "webview2_loader.h"
 
+#include "webview2_runtime.h"
 #include "wide_text.h"
+
+#include "webview2_runtime_choice.h"
 
 #include <objbase.h>
 
@@ -45,11 +48,6 @@ std::string environmentFailureText(HRESULT result) {
 
 namespace {
 
-bool isAbsoluteFolder(std::wstring_view folder) {
-    return (folder.size() >= 3 && folder[1] == L':' && (folder[2] == L'\\' || folder[2] == L'/')) ||
-           (folder.size() >= 2 && folder[0] == L'\\' && folder[1] == L'\\');
-}
-
 HMODULE loadFrom(std::wstring folder) {
     if (folder.empty())
         return nullptr;
@@ -85,7 +83,7 @@ HMODULE loadLoaderDll() {
         std::wstring folder = path.substr(start, end - start);
         if (folder.size() >= 2 && folder.front() == L'"' && folder.back() == L'"')
             folder = folder.substr(1, folder.size() - 2);
-        if (isAbsoluteFolder(folder)) {
+        if (webview2_runtime::isAbsoluteWindowsPath(toUtf8(folder))) {
             if (HMODULE module = loadFrom(folder))
                 return module;
         }
@@ -98,13 +96,19 @@ HMODULE loadLoaderDll() {
 
 Expected<WebView2Loader, std::string> loadWebView2Loader() {
     HMODULE module = loadLoaderDll();
+    WebView2Loader loader;
     if (!module) {
-        return Unexpected{
-            std::string("WebView2Loader.dll was not found beside the executable or on "
-                        "the system path, so the WebView2 runtime cannot be loaded")};
+        // Without Microsoft's loader the shell finds and starts the runtime itself.
+        if (!webView2RuntimeFound()) {
+            return Unexpected{std::string(
+                "no WebView2 runtime was found (install the Microsoft Edge WebView2 Runtime): "
+                "none is installed or named by WEBVIEW2_BROWSER_EXECUTABLE_FOLDER or policy, and "
+                "no WebView2Loader.dll is beside the executable or on the system path")};
+        }
+        loader.create_environment_with_options = createEnvironmentFromRuntime;
+        return loader;
     }
 
-    WebView2Loader loader;
     loader.module = module;
     loader.create_environment_with_options =
         reinterpret_cast<webview2::CreateEnvironmentWithOptionsFn>(reinterpret_cast<void*>(

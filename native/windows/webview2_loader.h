@@ -1,5 +1,6 @@
 // Finds WebView2Loader.dll at run time (beside the exe, then on the system's search path,
-// never in the current folder) and checks that a WebView2 runtime is installed.
+// never in the current folder) and checks that a WebView2 runtime is installed; without the
+// DLL, the built-in loader (webview2_runtime.h) takes its place.
 #pragma once
 
 #include "expected.h"
@@ -10,7 +11,7 @@
 namespace tidewisp::windows {
 
 struct WebView2Loader {
-    HMODULE module = nullptr;
+    HMODULE module = nullptr; // none for the built-in loader
     webview2::CreateEnvironmentWithOptionsFn create_environment_with_options = nullptr;
     webview2::GetAvailableBrowserVersionStringFn available_browser_version = nullptr; // may lack
 };

@@ -83,10 +83,13 @@ smoke_run() {
     [ "$geometry" = "$expected" ] && pass "$label: client area $expected" ||
         fail "$label: client area $geometry, expected $expected"
 
-    if xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (16 x 16)'; then
-        pass "$label: window icon 16x16"
+    # Every size of the ICO, so task bars and window switchers draw it sharp.
+    local sizes
+    sizes=$(xprop -id "$window" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | grep -o '^Icon ([0-9]*' | tr -dc '0-9\n' | sort -n | tr '\n' ' ')
+    if [ "$sizes" = "16 24 32 48 64 72 96 128 " ]; then
+        pass "$label: window icons $sizes"
     else
-        fail "$label: no 16x16 window icon"
+        fail "$label: window icons '$sizes', expected every size of the ICO"
     fi
 
     if wait_for_painted_window "$window" "$app_pid" 60 "$shots/smoke-$label.png"; then

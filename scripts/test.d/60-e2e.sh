@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The WebDriver client against a stand-in server, then end-to-end tests in both
 # engine families: the real app in WebKitGTK under WebKitWebDriver, and the
-# front end in Chromium against the asset server.
+# front end in Chromium against the asset server; then the app as a desktop
+# citizen, driven with xdotool (menus, keys, signals, drops).
 # The suites start what they need (Xvfb, the WebDriver server, the asset server,
 # the mock service) and stop it; the trap below stops whatever is left if a
 # suite dies on the way. Screenshots land in build/e2e-artifacts/.
@@ -52,7 +53,7 @@ rm -rf "$build_dir/e2e-artifacts"
 mkdir -p "$build_dir/e2e-artifacts"
 
 status=0
-for suite in tests/e2e/webdriver.test.mjs tests/e2e/webkit.test.mjs tests/e2e/chromium.test.mjs; do
+for suite in tests/e2e/webdriver.test.mjs tests/e2e/webkit.test.mjs tests/e2e/chromium.test.mjs tests/e2e/desktop.test.mjs; do
     echo "--- $suite"
     timeout --kill-after=10 600 node --test --test-reporter=spec "$suite" || status=1
 done

@@ -3,7 +3,8 @@
 # bundle generator when there is one), inspects the exe's header and resources, then runs it
 # under Wine with the null graphics driver: without a WebView2 loader, with a loader that
 # finds no runtime, and with the stand-in loader that drives the shell's real code through
-# start-up, requests, navigation, a resize and the end of the message loop.
+# start-up, requests, navigation, a resize and the end of the message loop; and without any
+# loader DLL, so that the exe's built-in loader has to find a stand-in runtime.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/lib/common.sh
@@ -34,4 +35,13 @@ status=0
 start=$SECONDS
 /usr/bin/python3 native/windows/tests/wine_smoke.py "$exe" "$standin" out "$ico" build-windows/wine-test || status=1
 echo "windows: Wine runs took $((SECONDS - start)) s"
+# The key's Credential Manager store and its WinHTTP check.
+/usr/bin/python3 native/windows/tests/wine_keys.py build-windows/native/windows/tidewisp-key-parts.exe \
+    build-windows/wine-keys || status=1
+
+# Without any WebView2Loader.dll: the built-in loader against stand-in runtimes.
+start=$SECONDS
+/usr/bin/python3 native/windows/tests/wine_runtime.py "$exe" \
+    build-windows/native/windows/standin-runtime/EmbeddedBrowserWebView.dll build-windows/wine-runtime || status=1
+echo "windows: built-in loader runs took $((SECONDS - start)) s"
 exit $status

@@ -268,7 +268,7 @@ export function defineEngineSuite(engineName, launch) {
       const calls = mock.calls();
       assert.equal(calls.length, 1);
       const [call] = calls;
-      assert.equal(call.path, '/v1beta/models/gemini-1.5-flash:generateContent');
+      assert.equal(call.path, '/v1beta/models/gemini-flash-latest:generateContent');
       assert.equal(call.search, '');
       assert.deepEqual(call.body, expectedBody(prompt), `body was ${call.body.toString('utf8')}`);
       assert.equal(call.headers['content-type'], 'application/json');

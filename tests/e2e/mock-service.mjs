@@ -21,6 +21,11 @@
 //   #drop         the connection is closed without an answer
 //   #delay=N      wait N milliseconds before answering
 //
+// Model look-up (the key check): GET /v1beta/models/{model} answers 200 with the model's
+// description for a key of the real keys' form (39 characters from [A-Za-z0-9_-], starting
+// "AIza") and a model in KNOWN_MODELS; 400 API_KEY_INVALID for any other key; 403 without a key;
+// 404 NOT_FOUND for an unknown model. The bodies follow the service's documented error shape.
+//
 // Control endpoint (same port): POST /__mock/queue with a JSON array of behaviour
 // objects ({kind, delay, text}) used, in order, for the next calls in place of
 // the prompt's directives; GET /__mock/requests lists the recorded requests;
@@ -35,6 +40,41 @@ export const MARKUP_REPLY = '<b>bold</b> &amp; <script>x()</script> **stars**\ns
 export const LONG_WORD = 'x'.repeat(400);
 
 const CORS_ALLOWED_HEADERS = 'content-type,x-goog-api-client,x-goog-api-key';
+
+export const KNOWN_MODELS = ['gemini-flash-latest', 'gemini-2.5-flash', 'gemini-3.5-flash-lite'];
+
+export function isKnownKey(key) {
+  return typeof key === 'string' && /^AIza[A-Za-z0-9_-]{35}$/.test(key);
+}
+
+function serviceError(status, code, message, details) {
+  return jsonAnswer({ error: { code: status, message, status: code, ...(details ? { details } : {}) } }, status);
+}
+
+// The answer to GET /v1beta/models/{model}.
+export function modelLookupAnswer(model, key) {
+  if (!key) {
+    return serviceError(403, 'PERMISSION_DENIED',
+      "Method doesn't allow unregistered callers (callers without established identity). Please use API Key or other form of API consumer identity to call this API.");
+  }
+  if (!isKnownKey(key)) {
+    return serviceError(400, 'INVALID_ARGUMENT', 'API key not valid. Please pass a valid API key.', [
+      { '@type': 'type.googleapis.com/google.rpc.ErrorInfo', reason: 'API_KEY_INVALID', domain: 'googleapis.com',
+        metadata: { service: 'generativelanguage.googleapis.com' } },
+    ]);
+  }
+  if (!KNOWN_MODELS.includes(model)) {
+    return serviceError(404, 'NOT_FOUND', `models/${model} is not found for API version v1beta, or is not supported for generateContent. Call ListModels to see the list of available models and their supported methods.`);
+  }
+  return jsonAnswer({
+    name: `models/${model}`,
+    version: '001',
+    displayName: model,
+    inputTokenLimit: 1048576,
+    outputTokenLimit: 65536,
+    supportedGenerationMethods: ['generateContent', 'countTokens'],
+  });
+}
 
 function candidate(parts, finishReason = 'STOP', index = 0) {
   return {
@@ -198,6 +238,11 @@ export async function startMockService({ port = 0 } = {}) {
       });
       return response.end();
     }
+    const lookup = /^\/v1beta\/models\/([^/:]+)$/.exec(url.pathname);
+    if (request.method === 'GET' && lookup) {
+      const answer = modelLookupAnswer(decodeURIComponent(lookup[1]), request.headers['x-goog-api-key']);
+      return send(request, response, answer.status, answer.type, answer.body);
+    }
     if (request.method !== 'POST' || !url.pathname.endsWith(':generateContent')) {
       return send(request, response, 404, 'text/plain', 'Not Found');
     }
@@ -261,6 +306,7 @@ export async function startMockService({ port = 0 } = {}) {
       requests
         .filter((r) => r.method === 'POST' && r.path.endsWith(':generateContent'))
         .map((r) => ({ ...r, prompt: promptOf(r.body) })),
+    lookups: () => requests.filter((r) => r.method === 'GET' && r.path.startsWith('/v1beta/models/')),
     preflights: () => requests.filter((r) => r.method === 'OPTIONS'),
     enqueue: (...behaviours) => queue.push(...behaviours),
     reset() {

@@ -44,6 +44,9 @@ export function ChatForm(form, { alterConvo, askPersona, newEntryID }) {
       send();
     } catch (error) {
       console.error(error);
+    } finally {
+      // A click on "Go!" leaves the focus on the button; the next question goes to the field.
+      field.focus({ preventScroll: true });
     }
   }
 

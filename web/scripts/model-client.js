@@ -35,10 +35,11 @@ export class GoogleGenerativeAI {
     this.apiKey = apiKey;
   }
 
-  // requestOptions.baseUrl replaces the public endpoint (tests and proxies); nothing else is tunable.
+  // requestOptions.baseUrl replaces the public endpoint (tests and proxies); requestOptions.timeout
+  // (milliseconds) gives each call up after that long. Nothing else is tunable.
   getGenerativeModel(params, requestOptions = {}) {
     if (typeof params?.model !== "string" || params.model === "") {
-      throw new GoogleGenerativeAIError("Must provide a model name, e.g. { model: 'gemini-1.5-flash' }");
+      throw new GoogleGenerativeAIError("Must provide a model name, e.g. { model: 'gemini-flash-latest' }");
     }
     return new GenerativeModel(this.apiKey, params, requestOptions);
   }
@@ -56,6 +57,7 @@ export class GenerativeModel {
         ? { role: "system", parts: [{ text: params.systemInstruction }] }
         : undefined;
     this.baseUrl = requestOptions.baseUrl ?? DEFAULT_BASE_URL;
+    this.timeout = requestOptions.timeout > 0 ? requestOptions.timeout : undefined;
     Object.freeze(this);
   }
 
@@ -71,47 +73,59 @@ export class GenerativeModel {
       },
       body: requestBody(this, prompt),
     };
+    if (this.timeout === undefined) return send(url, init);
 
-    let response;
+    // The abort covers the answer's body too: a service that stalls mid-answer gives up as well.
+    const controller = new AbortController();
+    const timer = setTimeout(() => controller.abort(), this.timeout);
     try {
-      response = await fetch(url, init);
-    } catch (cause) {
-      const error = new GoogleGenerativeAIError(`Error fetching from ${url}: ${cause?.message ?? cause}`);
-      if (cause?.stack) error.stack = cause.stack;
-      throw error;
+      return await send(url, { ...init, signal: controller.signal });
+    } finally {
+      clearTimeout(timer);
     }
-
-    if (!response.ok) {
-      let detail = "";
-      let errorDetails;
-      try {
-        const failure = (await response.json())?.error;
-        if (failure && typeof failure === "object") {
-          detail = String(failure.message ?? "");
-          if (failure.details !== undefined && failure.details !== null) {
-            errorDetails = failure.details;
-            detail += ` ${JSON.stringify(failure.details)}`;
-          }
-        }
-      } catch {
-        // A body that is not JSON leaves the detail empty.
-      }
-      throw new GoogleGenerativeAIFetchError(
-        `Error fetching from ${url}: [${response.status} ${response.statusText}] ${detail}`,
-        response.status,
-        response.statusText,
-        errorDetails,
-      );
-    }
-
-    // Not valid JSON: the JSON reader's own SyntaxError propagates unwrapped.
-    const answer = await response.json();
-    if (answer === null || typeof answer !== "object") {
-      throw new GoogleGenerativeAIError("The answer is not a JSON object");
-    }
-    Object.defineProperty(answer, "text", { value: () => replyText(answer), configurable: true });
-    return { response: answer };
   }
+}
+
+async function send(url, init) {
+  let response;
+  try {
+    response = await fetch(url, init);
+  } catch (cause) {
+    const error = new GoogleGenerativeAIError(`Error fetching from ${url}: ${cause?.message ?? cause}`);
+    if (cause?.stack) error.stack = cause.stack;
+    throw error;
+  }
+
+  if (!response.ok) {
+    let detail = "";
+    let errorDetails;
+    try {
+      const failure = (await response.json())?.error;
+      if (failure && typeof failure === "object") {
+        detail = String(failure.message ?? "");
+        if (failure.details !== undefined && failure.details !== null) {
+          errorDetails = failure.details;
+          detail += ` ${JSON.stringify(failure.details)}`;
+        }
+      }
+    } catch {
+      // A body that is not JSON leaves the detail empty.
+    }
+    throw new GoogleGenerativeAIFetchError(
+      `Error fetching from ${url}: [${response.status} ${response.statusText}] ${detail}`,
+      response.status,
+      response.statusText,
+      errorDetails,
+    );
+  }
+
+  // Not valid JSON: the JSON reader's own SyntaxError propagates unwrapped.
+  const answer = await response.json();
+  if (answer === null || typeof answer !== "object") {
+    throw new GoogleGenerativeAIError("The answer is not a JSON object");
+  }
+  Object.defineProperty(answer, "text", { value: () => replyText(answer), configurable: true });
+  return { response: answer };
 }
 
 // Compact JSON, members in the service's expected order. JSON.stringify already writes the

@@ -2,9 +2,10 @@
 // askPersona, which turns one prompt into one reply and never fails.
 
 import { GoogleGenerativeAI } from "./model-client.js";
-import { readSettings } from "./settings.js";
+import { DEFAULT_MODEL, readSettings } from "./settings.js";
 
-export const MODEL_NAME = "gemini-1.5-flash";
+// A reply that has not arrived by then never will: the apology is better than silence.
+export const REPLY_TIMEOUT_MS = 120_000;
 export const FALLBACK_REPLY = "Sowwy, I made a oopsie woopsie :3";
 export const PERSONA_INSTRUCTION = [
   "Your responses need to be 512 characters or less. Your name is Wrenna. ",
@@ -14,10 +15,14 @@ export const PERSONA_INSTRUCTION = [
   "    You have peach colored hair and eyes and wear a orange colored salmon hoodie/dress.",
 ].join("\n");
 
-export function makeAskPersona({ apiKey, apiBaseUrl }) {
+// `timeoutMs` is for tests only; the page always uses REPLY_TIMEOUT_MS.
+export function makeAskPersona(
+  { apiKey, model: modelName = DEFAULT_MODEL, apiBaseUrl },
+  { timeoutMs = REPLY_TIMEOUT_MS } = {},
+) {
   const model = new GoogleGenerativeAI(apiKey).getGenerativeModel(
-    { model: MODEL_NAME, systemInstruction: PERSONA_INSTRUCTION },
-    { baseUrl: apiBaseUrl },
+    { model: modelName, systemInstruction: PERSONA_INSTRUCTION },
+    { baseUrl: apiBaseUrl, timeout: timeoutMs },
   );
   // Each prompt travels alone; any failure becomes the apology and is otherwise dropped.
   return async function askPersona(prompt) {

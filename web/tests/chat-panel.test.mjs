@@ -59,6 +59,18 @@ describe("sending", () => {
     assert.equal(heading.className, "hidden");
   });
 
+  test("after a click on Go!, sent or empty, the focus is back in the field", (t) => {
+    t.mock.method(console, "error", () => {});
+    const { doc, field, send } = homeWithPanel();
+    const button = doc.querySelector("button");
+    for (const text of ["first", ""]) {
+      button.focus();
+      assert.equal(doc.activeElement, button);
+      send(text);
+      assert.equal(doc.activeElement, field, `after sending ${JSON.stringify(text)}`);
+    }
+  });
+
   test("markup in prompts and replies stays text", async () => {
     const { list, asked, send } = homeWithPanel();
     const markup = '<b>bold</b> &amp; <img src=x onerror="alert(1)"> **md**';

@@ -3,6 +3,7 @@
 
 import { test, afterEach } from "node:test";
 import assert from "node:assert/strict";
+import http from "node:http";
 import { readSettings, PUBLIC_ENDPOINT } from "../scripts/settings.js";
 
 const realFetch = globalThis.fetch;
@@ -25,22 +26,29 @@ function answerWith(value, status = 200) {
   return () => new Response(typeof value === "string" ? value : JSON.stringify(value), { status });
 }
 
-test("settings: the shell's values, else an empty key and the public endpoint", () => {
-  assert.deepEqual(readSettings({}), { apiKey: "", apiBaseUrl: PUBLIC_ENDPOINT });
+test("settings: the shell's values, else an empty key, the default model and the public endpoint", () => {
+  const DEFAULT = "gemini-flash-latest";
+  assert.deepEqual(readSettings({}), { apiKey: "", model: DEFAULT, apiBaseUrl: PUBLIC_ENDPOINT });
   assert.equal(PUBLIC_ENDPOINT, "https://generativelanguage.googleapis.com");
   const cases = [
-    [{ apiKey: "k" }, { apiKey: "k", apiBaseUrl: PUBLIC_ENDPOINT }],
-    [{ apiKey: "k", apiBaseUrl: "http://127.0.0.1:8089" }, { apiKey: "k", apiBaseUrl: "http://127.0.0.1:8089" }],
-    [{ apiKey: "k", apiBaseUrl: "http://127.0.0.1:8089/" }, { apiKey: "k", apiBaseUrl: "http://127.0.0.1:8089" }],
-    [{ apiKey: "k", apiBaseUrl: "http://proxy/gemini/" }, { apiKey: "k", apiBaseUrl: "http://proxy/gemini" }],
-    [{ apiKey: 7, apiBaseUrl: "" }, { apiKey: "", apiBaseUrl: PUBLIC_ENDPOINT }],
+    [{ apiKey: "k" }, { apiKey: "k", model: DEFAULT, apiBaseUrl: PUBLIC_ENDPOINT }],
+    [{ apiKey: "k", apiBaseUrl: "http://127.0.0.1:8089" }, { apiKey: "k", model: DEFAULT, apiBaseUrl: "http://127.0.0.1:8089" }],
+    [{ apiKey: "k", apiBaseUrl: "http://127.0.0.1:8089/" }, { apiKey: "k", model: DEFAULT, apiBaseUrl: "http://127.0.0.1:8089" }],
+    [{ apiKey: "k", apiBaseUrl: "http://proxy/gemini/" }, { apiKey: "k", model: DEFAULT, apiBaseUrl: "http://proxy/gemini" }],
+    [{ apiKey: 7, apiBaseUrl: "" }, { apiKey: "", model: DEFAULT, apiBaseUrl: PUBLIC_ENDPOINT }],
+    [{ apiKey: "k", model: "gemini-3.5-flash-lite" }, { apiKey: "k", model: "gemini-3.5-flash-lite", apiBaseUrl: PUBLIC_ENDPOINT }],
+    [{ apiKey: "k", model: "x".repeat(64) }, { apiKey: "k", model: "x".repeat(64), apiBaseUrl: PUBLIC_ENDPOINT }],
   ];
   for (const [given, read] of cases) assert.deepEqual(readSettings({ tidewispSettings: Object.freeze(given) }), read);
+  // Anything but a plain model id falls back to the default rather than reaching the URL.
+  for (const model of ["", "Gemini-Pro", "models/x", "../x", "a b", "x".repeat(65), "gemini?key=1", 5, null]) {
+    assert.equal(readSettings({ tidewispSettings: { model } }).model, DEFAULT, String(model));
+  }
 });
 
 test("the page's askPersona sends the persona instruction and the prompt alone, key in its header only", async () => {
   globalThis.tidewispSettings = Object.freeze({ apiKey: KEY, apiBaseUrl: "http://127.0.0.1:8089/" });
-  const { askPersona } = await import("../scripts/persona.js");
+  const { askPersona, makeAskPersona } = await import("../scripts/persona.js");
   const calls = [];
   globalThis.fetch = async (url, init) => {
     calls.push({ url, init });
@@ -48,7 +56,9 @@ test("the page's askPersona sends the persona instruction and the prompt alone, 
   };
   assert.equal(await askPersona("abc"), "re: 1");
   assert.equal(await askPersona("   "), "re: 2");
-  assert.equal(calls[0].url, "http://127.0.0.1:8089/v1beta/models/gemini-1.5-flash:generateContent");
+  assert.equal(calls[0].url, "http://127.0.0.1:8089/v1beta/models/gemini-flash-latest:generateContent");
+  // The page's calls give up on their own: each carries an abort signal.
+  assert.ok(calls[0].init.signal instanceof AbortSignal);
   assert.equal(
     calls[0].init.body,
     `{"generationConfig":{},"safetySettings":[],"systemInstruction":{"role":"system","parts":[{"text":${PERSONA_JSON}}]},` +
@@ -60,6 +70,9 @@ test("the page's askPersona sends the persona instruction and the prompt alone, 
     assert.equal(init.headers["x-goog-api-key"], KEY);
     assert.ok(!url.includes(KEY) && !init.body.includes(KEY));
   }
+  const chosen = makeAskPersona(readSettings({ tidewispSettings: { apiKey: KEY, model: "gemini-3.5-flash-lite" } }));
+  await chosen("abc");
+  assert.equal(calls[2].url, "https://generativelanguage.googleapis.com/v1beta/models/gemini-3.5-flash-lite:generateContent");
 });
 
 test("askPersona never rejects: every failure is the apology, and nothing reaches the console", async (t) => {
@@ -121,4 +134,29 @@ test("overlapping calls each fulfil with their own reply, in the order the servi
   pending[0]();
   await first;
   assert.deepEqual(order, ["to two", "to one"]);
+});
+
+test("a service that never answers, or stalls mid-answer, gives the apology after the time-out", async (t) => {
+  const { makeAskPersona } = await import("../scripts/persona.js");
+  const sockets = new Set();
+  const server = http.createServer((request, response) => {
+    if (request.url.includes("stall")) {
+      response.writeHead(200, { "Content-Type": "application/json" });
+      response.write('{"candidates": [');
+    }
+    // Otherwise: no answer at all.
+  });
+  server.on("connection", (socket) => sockets.add(socket));
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  t.after(() => {
+    for (const socket of sockets) socket.destroy();
+    server.close();
+  });
+  const base = `http://127.0.0.1:${server.address().port}`;
+  for (const model of ["silent", "stall"]) {
+    const askPersona = makeAskPersona({ apiKey: KEY, model, apiBaseUrl: base }, { timeoutMs: 300 });
+    const started = Date.now();
+    assert.equal(await askPersona("hello?"), FALLBACK, model);
+    assert.ok(Date.now() - started < 5000, model);
+  }
 });

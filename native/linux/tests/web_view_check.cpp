@@ -105,7 +105,7 @@ int main() {
 
     const std::string key = "k\"</script>\\\n\xE2\x80\xA8 \xF0\x9F\x90\x9F";
     const std::string base_url = "http://127.0.0.1:9/v1beta";
-    const std::string script = settingsScript(key, base_url);
+    const std::string script = settingsScript(key, base_url, "gemini-3.5-flash-lite");
     WebKitWebView* view = hostedView(createWebView(context, {origin, script, false, std::nullopt}));
 
     webkit_web_view_load_uri(view, (origin + "/").c_str());
@@ -116,8 +116,9 @@ int main() {
     check(code_points == "6b 22 3c 2f 73 63 72 69 70 74 3e 5c a 2028 20 1f41f",
           "the key arrives exactly (" + code_points + ")");
     check(evaluate(view, "tidewispSettings.apiBaseUrl") == base_url, "the base URL arrives");
-    check(evaluate(view, "Object.keys(tidewispSettings).join()") == "apiKey,apiBaseUrl",
-          "settings hold exactly apiKey and apiBaseUrl");
+    check(evaluate(view, "tidewispSettings.model") == "gemini-3.5-flash-lite", "the model arrives");
+    check(evaluate(view, "Object.keys(tidewispSettings).join()") == "apiKey,model,apiBaseUrl",
+          "settings hold exactly apiKey, model and apiBaseUrl");
     check(evaluate(view, "String(Object.isFrozen(tidewispSettings))") == "true",
           "settings are frozen");
     check(evaluate(view, "tidewispSettings = 1; delete globalThis.tidewispSettings; "

@@ -11,7 +11,14 @@
 //   navigate URL         raise NavigationStarting
 //   newwindow URL        raise NewWindowRequested
 //   resize WIDTH HEIGHT  resize the host window's client area
+//   framenavigate URL    raise FrameNavigationStarting
+//   key VK [ctrl] [shift] [alt]   raise AcceleratorKeyPressed (key down) with those modifiers
+//   processfailed KIND   raise ProcessFailed with COREWEBVIEW2_PROCESS_FAILED_KIND number KIND
+//   wait MS              let the message loop run for MS milliseconds (the shell's timers)
+//   finish ctrlw         write the report, then press Ctrl+W
 //   finish quit|close    write the report, then post a quit message or close the window
+// Built with TIDEWISP_STANDIN_RUNTIME it is a stand-in runtime instead
+// (EBWebView\x64\EmbeddedBrowserWebView.dll in a version folder), driven by the same plan.
 #include "../com_object.h"
 #include "../webview2_api.h"
 #include "../wide_text.h"
@@ -70,6 +77,12 @@ struct Record {
     std::vector<std::string> requests;
     std::vector<std::string> navigation_events;
     std::vector<std::string> new_window_events;
+    std::vector<std::string> frame_navigation_events;
+    std::vector<std::string> key_events;
+    std::vector<std::string> process_failures;
+    std::vector<std::string> settings; // "name=value" in the order the shell set them
+    std::string allow_external_drop = "null";
+    double zoom = 1.0;
     bool controller_visible = true;
 };
 
@@ -89,6 +102,10 @@ std::deque<std::function<void()>> pending;
 ComRef<ICoreWebView2WebResourceRequestedEventHandler> resource_handler;
 ComRef<ICoreWebView2NavigationStartingEventHandler> navigation_handler;
 ComRef<ICoreWebView2NewWindowRequestedEventHandler> new_window_handler;
+ComRef<ICoreWebView2NavigationStartingEventHandler> frame_navigation_handler;
+ComRef<ICoreWebView2AcceleratorKeyPressedEventHandler> key_handler;
+ComRef<ICoreWebView2ProcessFailedEventHandler> process_failed_handler;
+ComRef<ICoreWebView2Controller> the_controller;
 ComRef<ICoreWebView2Environment> the_environment;
 ComRef<ICoreWebView2> the_web_view;
 int request_count = 0;
@@ -244,7 +261,13 @@ void writeReport() {
         << ",\"navigations\":" << joined(record.navigations)
         << ",\"requests\":" << joined(record.requests)
         << ",\"navigationEvents\":" << joined(record.navigation_events)
-        << ",\"newWindowEvents\":" << joined(record.new_window_events) << "}\n";
+        << ",\"newWindowEvents\":" << joined(record.new_window_events)
+        << ",\"frameNavigationEvents\":" << joined(record.frame_navigation_events)
+        << ",\"keyEvents\":" << joined(record.key_events)
+        << ",\"processFailures\":" << joined(record.process_failures)
+        << ",\"settings\":" << joined(record.settings)
+        << ",\"allowExternalDrop\":" << record.allow_external_drop << ",\"zoom\":" << record.zoom
+        << "}\n";
     const std::string text = out.str();
     if (FILE* file = std::fopen(plan.report_path.c_str(), "wb")) {
         std::fwrite(text.data(), 1, text.size(), file);
@@ -567,16 +590,22 @@ void raiseRequest(const std::vector<std::string>& step) {
     record.requests.push_back(out.str());
 }
 
-bool raiseNavigation(const std::wstring& uri) {
+// Top-level and frame navigations go through the same kind of handler and record.
+bool raiseNavigationTo(const ComRef<ICoreWebView2NavigationStartingEventHandler>& handler,
+                       std::vector<std::string>& events, const std::wstring& uri) {
     auto args = ComRef<NavigationArgs>::adopt(new NavigationArgs);
     args->uri = uri;
     HRESULT result = E_UNEXPECTED;
-    if (navigation_handler)
-        result = navigation_handler->Invoke(the_web_view.get(), args.get());
-    record.navigation_events.push_back("{\"url\":" + jsonText(uri) +
-                                       ",\"result\":" + std::to_string(static_cast<long>(result)) +
-                                       ",\"cancelled\":" + (args->cancel ? "true" : "false") + "}");
+    if (handler)
+        result = handler->Invoke(the_web_view.get(), args.get());
+    events.push_back("{\"url\":" + jsonText(uri) +
+                     ",\"result\":" + std::to_string(static_cast<long>(result)) +
+                     ",\"cancelled\":" + (args->cancel ? "true" : "false") + "}");
     return !args->cancel;
+}
+
+bool raiseNavigation(const std::wstring& uri) {
+    return raiseNavigationTo(navigation_handler, record.navigation_events, uri);
 }
 
 void raiseNewWindow(const std::wstring& uri) {
@@ -591,6 +620,10 @@ void raiseNewWindow(const std::wstring& uri) {
         ",\"newWindowGiven\":" + (args->new_window_given ? "true" : "false") + "}");
 }
 
+void raiseFrameNavigation(const std::wstring& uri);
+void raiseKey(const std::vector<std::string>& step);
+void raiseProcessFailed(int kind);
+
 void resizeHost(int width, int height) {
     if (!host_window)
         return;
@@ -599,6 +632,14 @@ void resizeHost(int width, int height) {
                        static_cast<DWORD>(GetWindowLongPtrW(host_window, GWL_EXSTYLE)));
     SetWindowPos(host_window, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void runStep(std::size_t index);
+
+std::size_t step_after_wait = 0;
+void CALLBACK continueAfterWait(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    runStep(step_after_wait);
 }
 
 void runStep(std::size_t index) {
@@ -612,12 +653,24 @@ void runStep(std::size_t index) {
         raiseNavigation(toWide(step[1]));
     } else if (verb == "newwindow" && step.size() > 1) {
         raiseNewWindow(toWide(step[1]));
+    } else if (verb == "framenavigate" && step.size() > 1) {
+        raiseFrameNavigation(toWide(step[1]));
+    } else if (verb == "key" && step.size() > 1) {
+        raiseKey(step);
+    } else if (verb == "processfailed" && step.size() > 1) {
+        raiseProcessFailed(std::stoi(step[1]));
+    } else if (verb == "wait" && step.size() > 1) {
+        step_after_wait = index + 1;
+        SetTimer(nullptr, 0, static_cast<UINT>(std::stoul(step[1])), continueAfterWait);
+        return;
     } else if (verb == "resize" && step.size() > 2) {
         resizeHost(std::stoi(step[1]), std::stoi(step[2]));
     } else if (verb == "finish") {
         writeReport();
         if (step.size() > 1 && step[1] == "close") {
             PostMessageW(host_window, WM_CLOSE, 0, 0);
+        } else if (step.size() > 1 && step[1] == "ctrlw") {
+            raiseKey({"key", "0x57", "ctrl"});
         } else {
             PostQuitMessage(0);
         }
@@ -630,7 +683,7 @@ void runStep(std::size_t index) {
 
 class WebView final : public ComObject<ICoreWebView2> {
 public:
-    STANDIN_UNUSED(get_Settings, IUnknown**)
+    HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** value) override;
     STANDIN_UNUSED(get_Source, LPWSTR*)
     HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
         record.navigations.push_back(jsonText(std::wstring_view(uri ? uri : L"")));
@@ -662,8 +715,15 @@ public:
     STANDIN_UNUSED(remove_HistoryChanged, EventRegistrationToken)
     STANDIN_UNUSED(add_NavigationCompleted, IUnknown*, EventRegistrationToken*)
     STANDIN_UNUSED(remove_NavigationCompleted, EventRegistrationToken)
-    STANDIN_UNUSED(add_FrameNavigationStarting, ICoreWebView2NavigationStartingEventHandler*,
-                   EventRegistrationToken*)
+    HRESULT STDMETHODCALLTYPE
+    add_FrameNavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
+                                EventRegistrationToken* token) override {
+        frame_navigation_handler =
+            ComRef<ICoreWebView2NavigationStartingEventHandler>::share(handler);
+        if (token)
+            token->value = 4;
+        return S_OK;
+    }
     STANDIN_UNUSED(remove_FrameNavigationStarting, EventRegistrationToken)
     STANDIN_UNUSED(add_FrameNavigationCompleted, IUnknown*, EventRegistrationToken*)
     STANDIN_UNUSED(remove_FrameNavigationCompleted, EventRegistrationToken)
@@ -671,7 +731,13 @@ public:
     STANDIN_UNUSED(remove_ScriptDialogOpening, EventRegistrationToken)
     STANDIN_UNUSED(add_PermissionRequested, IUnknown*, EventRegistrationToken*)
     STANDIN_UNUSED(remove_PermissionRequested, EventRegistrationToken)
-    STANDIN_UNUSED(add_ProcessFailed, IUnknown*, EventRegistrationToken*)
+    HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
+                                                EventRegistrationToken* token) override {
+        process_failed_handler = ComRef<ICoreWebView2ProcessFailedEventHandler>::share(handler);
+        if (token)
+            token->value = 5;
+        return S_OK;
+    }
     STANDIN_UNUSED(remove_ProcessFailed, EventRegistrationToken)
     HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
         LPCWSTR script,
@@ -745,8 +811,19 @@ std::string rectJson(const RECT& rect) {
            std::to_string(rect.right) + "," + std::to_string(rect.bottom) + "]";
 }
 
-class Controller final : public ComObject<ICoreWebView2Controller> {
+// Answers for the controller's later versions too, for the external-drop switch.
+class Controller final : public ComObject<ICoreWebView2Controller4> {
 public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (out && (IsEqualIID(iid, ICoreWebView2Controller::iid) ||
+                    IsEqualIID(iid, ICoreWebView2Controller2::iid) ||
+                    IsEqualIID(iid, ICoreWebView2Controller3::iid))) {
+            *out = static_cast<ICoreWebView2Controller4*>(this);
+            AddRef();
+            return S_OK;
+        }
+        return ComObject<ICoreWebView2Controller4>::QueryInterface(iid, out);
+    }
     HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* value) override {
         *value = record.controller_visible;
         return S_OK;
@@ -764,8 +841,14 @@ public:
         record.bounds.push_back(rectJson(value));
         return S_OK;
     }
-    STANDIN_UNUSED(get_ZoomFactor, double*)
-    STANDIN_UNUSED(put_ZoomFactor, double)
+    HRESULT STDMETHODCALLTYPE get_ZoomFactor(double* value) override {
+        *value = record.zoom;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_ZoomFactor(double value) override {
+        record.zoom = value;
+        return S_OK;
+    }
     STANDIN_UNUSED(add_ZoomFactorChanged, IUnknown*, EventRegistrationToken*)
     STANDIN_UNUSED(remove_ZoomFactorChanged, EventRegistrationToken)
     STANDIN_UNUSED(SetBoundsAndZoomFactor, RECT, double)
@@ -776,7 +859,14 @@ public:
     STANDIN_UNUSED(remove_GotFocus, EventRegistrationToken)
     STANDIN_UNUSED(add_LostFocus, IUnknown*, EventRegistrationToken*)
     STANDIN_UNUSED(remove_LostFocus, EventRegistrationToken)
-    STANDIN_UNUSED(add_AcceleratorKeyPressed, IUnknown*, EventRegistrationToken*)
+    HRESULT STDMETHODCALLTYPE
+    add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler* handler,
+                              EventRegistrationToken* token) override {
+        key_handler = ComRef<ICoreWebView2AcceleratorKeyPressedEventHandler>::share(handler);
+        if (token)
+            token->value = 6;
+        return S_OK;
+    }
     STANDIN_UNUSED(remove_AcceleratorKeyPressed, EventRegistrationToken)
     HRESULT STDMETHODCALLTYPE get_ParentWindow(HWND* value) override {
         *value = host_window;
@@ -790,10 +880,145 @@ public:
         (*value)->AddRef();
         return S_OK;
     }
+    STANDIN_UNUSED(get_DefaultBackgroundColor, COREWEBVIEW2_COLOR*)
+    STANDIN_UNUSED(put_DefaultBackgroundColor, COREWEBVIEW2_COLOR)
+    STANDIN_UNUSED(get_RasterizationScale, double*)
+    STANDIN_UNUSED(put_RasterizationScale, double)
+    STANDIN_UNUSED(get_ShouldDetectMonitorScaleChanges, BOOL*)
+    STANDIN_UNUSED(put_ShouldDetectMonitorScaleChanges, BOOL)
+    STANDIN_UNUSED(add_RasterizationScaleChanged, IUnknown*, EventRegistrationToken*)
+    STANDIN_UNUSED(remove_RasterizationScaleChanged, EventRegistrationToken)
+    STANDIN_UNUSED(get_BoundsMode, COREWEBVIEW2_BOUNDS_MODE*)
+    STANDIN_UNUSED(put_BoundsMode, COREWEBVIEW2_BOUNDS_MODE)
+    HRESULT STDMETHODCALLTYPE get_AllowExternalDrop(BOOL* value) override {
+        *value = record.allow_external_drop != "false";
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_AllowExternalDrop(BOOL value) override {
+        record.allow_external_drop = value ? "true" : "false";
+        return S_OK;
+    }
 
 private:
     RECT bounds_{};
 };
+
+// Settings 1 to 3; each change is recorded.
+class Settings final : public ComObject<ICoreWebView2Settings3> {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (out && (IsEqualIID(iid, ICoreWebView2Settings::iid) ||
+                    IsEqualIID(iid, ICoreWebView2Settings2::iid))) {
+            *out = static_cast<ICoreWebView2Settings3*>(this);
+            AddRef();
+            return S_OK;
+        }
+        return ComObject<ICoreWebView2Settings3>::QueryInterface(iid, out);
+    }
+#define STANDIN_SETTING(name)                                                                      \
+    HRESULT STDMETHODCALLTYPE get_##name(BOOL* value) override {                                   \
+        *value = TRUE;                                                                             \
+        return S_OK;                                                                               \
+    }                                                                                              \
+    HRESULT STDMETHODCALLTYPE put_##name(BOOL value) override {                                    \
+        record.settings.push_back(jsonText(std::string(#name "=") + (value ? "true" : "false")));  \
+        return S_OK;                                                                               \
+    }
+    STANDIN_SETTING(IsScriptEnabled)
+    STANDIN_SETTING(IsWebMessageEnabled)
+    STANDIN_SETTING(AreDefaultScriptDialogsEnabled)
+    STANDIN_SETTING(IsStatusBarEnabled)
+    STANDIN_SETTING(AreDevToolsEnabled)
+    STANDIN_SETTING(AreDefaultContextMenusEnabled)
+    STANDIN_SETTING(AreHostObjectsAllowed)
+    STANDIN_SETTING(IsZoomControlEnabled)
+    STANDIN_SETTING(IsBuiltInErrorPageEnabled)
+    STANDIN_UNUSED(get_UserAgent, LPWSTR*)
+    STANDIN_UNUSED(put_UserAgent, LPCWSTR)
+    STANDIN_SETTING(AreBrowserAcceleratorKeysEnabled)
+#undef STANDIN_SETTING
+};
+
+HRESULT STDMETHODCALLTYPE WebView::get_Settings(ICoreWebView2Settings** value) {
+    *value = new Settings;
+    return S_OK;
+}
+
+class KeyArgs final : public ComObject<ICoreWebView2AcceleratorKeyPressedEventArgs> {
+public:
+    UINT virtual_key = 0;
+    BOOL handled = FALSE;
+    HRESULT STDMETHODCALLTYPE get_KeyEventKind(COREWEBVIEW2_KEY_EVENT_KIND* value) override {
+        *value = COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_VirtualKey(UINT* value) override {
+        *value = virtual_key;
+        return S_OK;
+    }
+    STANDIN_UNUSED(get_KeyEventLParam, INT*)
+    STANDIN_UNUSED(get_PhysicalKeyStatus, COREWEBVIEW2_PHYSICAL_KEY_STATUS*)
+    HRESULT STDMETHODCALLTYPE get_Handled(BOOL* value) override {
+        *value = handled;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override {
+        handled = value;
+        return S_OK;
+    }
+};
+
+class ProcessFailedArgs final : public ComObject<ICoreWebView2ProcessFailedEventArgs> {
+public:
+    int kind = 0;
+    HRESULT STDMETHODCALLTYPE
+    get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* value) override {
+        *value = static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(kind);
+        return S_OK;
+    }
+};
+
+void raiseFrameNavigation(const std::wstring& uri) {
+    raiseNavigationTo(frame_navigation_handler, record.frame_navigation_events, uri);
+}
+
+// The modifiers go into the thread's keyboard state, where the shell reads them.
+void raiseKey(const std::vector<std::string>& step) {
+    BYTE state[256] = {};
+    std::string modifiers;
+    for (std::size_t i = 2; i < step.size(); ++i) {
+        const int key = step[i] == "ctrl" ? VK_CONTROL : step[i] == "shift" ? VK_SHIFT : VK_MENU;
+        state[key] = 0x80;
+        modifiers += (modifiers.empty() ? "" : "+") + step[i];
+    }
+    SetKeyboardState(state);
+    auto args = ComRef<KeyArgs>::adopt(new KeyArgs);
+    args->virtual_key = static_cast<UINT>(std::stoul(step[1], nullptr, 0));
+    const double zoom_before = record.zoom;
+    HRESULT result = E_UNEXPECTED;
+    if (key_handler)
+        result = key_handler->Invoke(the_controller.get(), args.get());
+    BYTE released[256] = {};
+    SetKeyboardState(released);
+    std::ostringstream out;
+    out << "{\"key\":" << jsonText(step[1]) << ",\"modifiers\":" << jsonText(modifiers)
+        << ",\"result\":" << static_cast<long>(result)
+        << ",\"handled\":" << (args->handled ? "true" : "false")
+        << ",\"zoomBefore\":" << zoom_before << ",\"zoomAfter\":" << record.zoom << "}";
+    record.key_events.push_back(out.str());
+}
+
+void raiseProcessFailed(int kind) {
+    auto args = ComRef<ProcessFailedArgs>::adopt(new ProcessFailedArgs);
+    args->kind = kind;
+    HRESULT result = E_UNEXPECTED;
+    if (process_failed_handler)
+        result = process_failed_handler->Invoke(the_web_view.get(), args.get());
+    record.process_failures.push_back(
+        "{\"kind\":" + std::to_string(kind) +
+        ",\"result\":" + std::to_string(static_cast<long>(result)) +
+        ",\"navigationsBefore\":" + std::to_string(record.navigations.size()) + "}");
+}
 
 class Environment final : public ComObject<ICoreWebView2Environment> {
 public:
@@ -805,8 +1030,8 @@ public:
             ComRef<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::share(handler);
         later([done] {
             the_web_view = ComRef<ICoreWebView2>::adopt(new WebView);
-            auto controller = ComRef<ICoreWebView2Controller>::adopt(new Controller);
-            done->Invoke(S_OK, controller.get());
+            the_controller = ComRef<ICoreWebView2Controller>::adopt(new Controller);
+            done->Invoke(S_OK, the_controller.get());
         });
         return S_OK;
     }
@@ -850,27 +1075,12 @@ void loadOnce() {
 
 } // namespace
 
-extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
-    GetAvailableCoreWebView2BrowserVersionString(PCWSTR browser_folder, LPWSTR* version) {
-    loadOnce();
-    record.loader_calls.push_back(
-        "{\"call\":\"GetAvailableCoreWebView2BrowserVersionString\",\"browserFolder\":" +
-        (browser_folder ? jsonText(std::wstring_view(browser_folder)) : std::string("null")) + "}");
-    if (!version)
-        return E_POINTER;
-    if (plan.runtime_missing) {
-        *version = nullptr;
-        return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-    }
-    *version = coTaskCopy(L"120.0.0.0 stand-in");
-    return S_OK;
-}
+namespace {
 
-extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(
-    PCWSTR browser_folder, PCWSTR user_data_folder, ICoreWebView2EnvironmentOptions* options,
-    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
-    loadOnce();
-    record.loader_calls.push_back("{\"call\":\"CreateCoreWebView2EnvironmentWithOptions\"}");
+// Records the environment request and answers it from the message loop, as the plan says.
+HRESULT startEnvironment(PCWSTR browser_folder, PCWSTR user_data_folder,
+                         ICoreWebView2EnvironmentOptions* options,
+                         ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
     BOOL single_sign_on = FALSE;
     if (options)
         options->get_AllowSingleSignOnUsingOSPrimaryAccount(&single_sign_on);
@@ -900,3 +1110,82 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2Enviro
     });
     return S_OK;
 }
+
+} // namespace
+
+#ifndef TIDEWISP_STANDIN_RUNTIME
+
+extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
+    GetAvailableCoreWebView2BrowserVersionString(PCWSTR browser_folder, LPWSTR* version) {
+    loadOnce();
+    record.loader_calls.push_back(
+        "{\"call\":\"GetAvailableCoreWebView2BrowserVersionString\",\"browserFolder\":" +
+        (browser_folder ? jsonText(std::wstring_view(browser_folder)) : std::string("null")) + "}");
+    if (!version)
+        return E_POINTER;
+    if (plan.runtime_missing) {
+        *version = nullptr;
+        return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    }
+    *version = coTaskCopy(L"120.0.0.0 stand-in");
+    return S_OK;
+}
+
+extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(
+    PCWSTR browser_folder, PCWSTR user_data_folder, ICoreWebView2EnvironmentOptions* options,
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+    loadOnce();
+    record.loader_calls.push_back("{\"call\":\"CreateCoreWebView2EnvironmentWithOptions\"}");
+    return startEnvironment(browser_folder, user_data_folder, options, handler);
+}
+
+#else
+
+// The runtime's entry point, as Microsoft's loader calls it. Like the runtime, it refuses
+// options without a target version; it also asks for a later options interface first and
+// goes on when refused, as the loader does. The call records this DLL's own path, so a test
+// sees which of several planted runtimes was started.
+extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateWebViewEnvironmentWithOptionsInternal(
+    BOOL always_true, int runtime_type, PCWSTR user_data_folder, IUnknown* options_object,
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+    loadOnce();
+    HMODULE self = nullptr;
+    GetModuleHandleExW(
+        GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+        reinterpret_cast<LPCWSTR>(&CreateWebViewEnvironmentWithOptionsInternal), &self);
+    wchar_t module_path[MAX_PATH] = {};
+    GetModuleFileNameW(self, module_path, MAX_PATH);
+
+    // Any interface this build does not know stands for a later options interface.
+    constexpr IID kLaterOptions = {
+        0x7c1f8f0e, 0x3a1d, 0x4b6e, {0x9a, 0x51, 0x0d, 0x2e, 0x61, 0x7a, 0x44, 0x90}};
+    void* later_options = nullptr;
+    const bool later_refused =
+        options_object &&
+        options_object->QueryInterface(kLaterOptions, &later_options) == E_NOINTERFACE &&
+        !later_options;
+    if (later_options)
+        static_cast<IUnknown*>(later_options)->Release();
+
+    ComRef<ICoreWebView2EnvironmentOptions> options;
+    if (options_object) {
+        options_object->QueryInterface(ICoreWebView2EnvironmentOptions::iid,
+                                       reinterpret_cast<void**>(options.put()));
+    }
+    wchar_t* target = nullptr;
+    const bool has_target =
+        options && SUCCEEDED(options->get_TargetCompatibleBrowserVersion(&target)) && target;
+    if (target)
+        CoTaskMemFree(target);
+
+    record.loader_calls.push_back(
+        "{\"call\":\"CreateWebViewEnvironmentWithOptionsInternal\",\"alwaysTrue\":" +
+        std::to_string(always_true) + ",\"runtimeType\":" + std::to_string(runtime_type) +
+        ",\"module\":" + jsonText(std::wstring_view(module_path)) +
+        ",\"laterOptionsRefused\":" + (later_refused ? "true" : "false") + "}");
+    if (!has_target)
+        return E_INVALIDARG;
+    return startEnvironment(nullptr, user_data_folder, options.get(), handler);
+}
+
+#endif

@@ -20,6 +20,7 @@ EXPECTED_MANIFEST = (
 SYSTEM_DLLS = {
     "kernel32.dll", "user32.dll", "gdi32.dll", "ole32.dll", "oleaut32.dll", "shell32.dll",
     "bcrypt.dll", "advapi32.dll", "msvcrt.dll", "comctl32.dll", "shlwapi.dll", "ws2_32.dll",
+    "winhttp.dll",  # the key check
 }
 LOOKED_UP_AT_RUN_TIME = {
     b"SetProcessDpiAwarenessContext", b"SetProcessDpiAwareness", b"SetProcessDPIAware",

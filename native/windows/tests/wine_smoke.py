@@ -103,6 +103,53 @@ process.stdout.write(JSON.stringify({{ settings: s === undefined ? null : s,
     return json.loads(result.stdout)
 
 
+# Desktop behaviour: frames kept on the origin, browser keys swallowed, zoom keys, editing
+# keys left to the page, and a reload of the home page after the page process ends.
+DESKTOP_STEPS = [
+    f"framenavigate {ORIGIN}/about",
+    "framenavigate https://example.com/",
+    "key 0x74",              # F5
+    "key 0x52 ctrl",         # Ctrl+R
+    "key 0x52 ctrl shift",   # Ctrl+Shift+R
+    "key 0x25 alt",          # Alt+Left
+    "key 0x50 ctrl",         # Ctrl+P
+    "key 0x46 ctrl",         # Ctrl+F
+    "key 0x55 ctrl",         # Ctrl+U
+    "key 0x41 ctrl",         # Ctrl+A
+    "key 0x56 ctrl",         # Ctrl+V
+    "key 0xBB ctrl",         # Ctrl+= (Ctrl+Plus)
+    "key 0x6B ctrl",         # Ctrl+numpad Plus
+    "key 0xBD ctrl",         # Ctrl+Minus
+    "key 0x30 ctrl",         # Ctrl+0
+    "processfailed 1",       # the page process exited
+    "processfailed 6",       # the GPU process: the runtime restarts it itself
+    "wait 300",
+]
+KEYS_HANDLED = [True, True, True, True, True, True, True, False, False, True, True, True, True]
+ZOOM_AFTER = [1, 1, 1, 1, 1, 1, 1, 1, 1, 1.1, 1.25, 1.1, 1]
+PAGE_PROCESS_LINE = "the web view's page process ended; loading the home page again"
+
+
+def check_desktop(report, label):
+    settings = report["settings"]
+    check("AreDevToolsEnabled=false" in settings, f"{label}: developer tools off ({settings})")
+    check("AreBrowserAcceleratorKeysEnabled=false" in settings, f"{label}: browser keys off ({settings})")
+    # The stand-in has no context-menu event: the default menu is switched off instead.
+    check("AreDefaultContextMenusEnabled=false" in settings, f"{label}: default context menu off")
+    check(report["allowExternalDrop"] is False, f"{label}: external drops off")
+    frames = report["frameNavigationEvents"]
+    check([f["cancelled"] for f in frames] == [False, True] and all(f["result"] == 0 for f in frames),
+          f"{label}: frames kept on the origin ({frames})")
+    keys = report["keyEvents"]
+    check([k["handled"] for k in keys] == KEYS_HANDLED, f"{label}: browser keys swallowed, editing keys passed ({keys})")
+    check([k["zoomAfter"] for k in keys] == ZOOM_AFTER, f"{label}: zoom steps ({[k['zoomAfter'] for k in keys]})")
+    failures = report["processFailures"]
+    navigations = report["navigations"]
+    check(len(failures) == 2 and len(navigations) == failures[0]["navigationsBefore"] + 1
+          and navigations[-1] == navigations[0], f"{label}: the home page loaded again after the page process ended "
+          f"({failures}, {navigations})")
+
+
 def request_plan(report, bodies, finish, font):
     return "\n".join([
         f"report {report}",
@@ -123,6 +170,7 @@ def request_plan(report, bodies, finish, font):
         "navigate file:///C:/dropped.html",
         f"newwindow {ORIGIN}/about",
         "newwindow https://example.com/",
+        *DESKTOP_STEPS,
         "resize 1000 700",
         f"finish {finish}",
     ]) + "\n"
@@ -179,7 +227,8 @@ def check_report(report, ico, label):
     check(environment.get("language") == "en-US", f"{label}: language en-US ({environment.get('language')})")
     check(environment.get("additionalBrowserArguments") == BROWSER_ARGUMENTS, f"{label}: browser arguments")
     check(report["filters"] == [{"uri": "https://tidewisp.*", "context": 0}], f"{label}: one filter for all contexts")
-    check(report["navigations"] == [f"{ORIGIN}/"], f"{label}: navigates to the bare origin")
+    # The second navigation is the reload after the page process ended (check_desktop).
+    check(report["navigations"] == [f"{ORIGIN}/"] * 2, f"{label}: navigates to the bare origin")
 
     window = report["windowAtController"] or {}
     check(window.get("title") == "Tidewisp", f"{label}: window title")
@@ -199,17 +248,20 @@ def check_report(report, ico, label):
 
     navigations = [(n["url"], n["cancelled"]) for n in report["navigationEvents"]]
     check(navigations == [(f"{ORIGIN}/", False), (f"{ORIGIN}/about", False), ("https://example.com/", True),
-                          (f"{ORIGIN}.evil.example/", True), ("file:///C:/dropped.html", True)],
+                          (f"{ORIGIN}.evil.example/", True), ("file:///C:/dropped.html", True),
+                          (f"{ORIGIN}/", False)],
           f"{label}: only navigations on the origin proceed ({navigations})")
     check(all(w["handled"] and not w["newWindowGiven"] for w in report["newWindowEvents"]) and
           len(report["newWindowEvents"]) == 2, f"{label}: new windows refused")
 
 
 def check_fallback_lines(stderr, label):
-    lines = stderr.splitlines()
+    lines = stderr.split("\n")
     expected = ["Asset `about` not found; fallback to about.html",
-                "Asset `no/such/file.png` not found; fallback to no/such/file.png.html"]
-    check(lines == expected, f"{label}: only the fallback lines on stderr ({lines})")
+                "Asset `no/such/file.png` not found; fallback to no/such/file.png.html",
+                PAGE_PROCESS_LINE, ""]
+    check(lines == expected, f"{label}: only the fallback and page-process lines on stderr, each ending in a bare "
+          f"line feed ({lines})")
 
 
 def main():
@@ -252,6 +304,7 @@ def main():
             prefix, app / "tidewisp.exe", extra_env={"TIDEWISP_WEBVIEW2_STANDIN_PLAN": windows_path(plan)})
         lines = stderr.splitlines()
         check(code == 101, f"no runtime: exit 101 (got {code})")
+        check(stderr.endswith("\n") and "\r" not in stderr, f"no runtime: the line ends in a bare line feed ({stderr!r})")
         check(len(lines) == 1 and lines[0].startswith(FATAL_LINE_START) and "runtime" in lines[0],
               f"no runtime: one fatal line naming the runtime ({lines})")
 
@@ -265,10 +318,12 @@ def main():
         check(len(lines) == 1 and lines[0].startswith(FATAL_LINE_START) and "runtime" in lines[0],
               f"environment fails: one fatal line naming the runtime ({lines})")
 
-        # The full run, ended by a quit message; then with arguments, ended by closing the window.
+        # The full run, ended by a quit message; with arguments, ended by closing the window; and
+        # ended by Ctrl+W.
         reports = {}
         runs = [("quit", [], {"GEMINI_API_KEY": TRICKY_KEY, "GOOGLE_GEMINI_BASE_URL": "http://127.0.0.1:8089"}),
-                ("close", ["--help", "/S", "https://example.com/", "extra arg"], {})]
+                ("close", ["--help", "/S", "https://example.com/", "extra arg"], {}),
+                ("ctrlw", [], {})]
         for finish, args, env in runs:
             label = f"run ended by {finish}" + (" with arguments" if args else "")
             bodies = work / f"bodies-{finish}"
@@ -284,15 +339,21 @@ def main():
                 continue
             report = json.loads(report_file.read_text())
             reports[finish] = report
+            switched_off = {"AreDevToolsEnabled=false", "AreDefaultScriptDialogsEnabled=false",
+                            "AreHostObjectsAllowed=false"}
+            check(switched_off <= set(report.get("settings", [])),
+                  f"{label}: developer tools, default script dialogs and host objects off ({report.get('settings')})")
             check_report(report, ico, label)
             check_requests(report, out, font, label)
             check_fallback_lines(stderr, label)
+            check_desktop(report, label)
 
         if "quit" in reports:
             scripts = reports["quit"]["scripts"]
             check(len(scripts) == 1, "one start-up script")
             seen = settings_seen_by(scripts[0], ORIGIN) if scripts else None
-            check(seen is not None and seen["settings"] == {"apiKey": TRICKY_KEY, "apiBaseUrl": "http://127.0.0.1:8089"}
+            check(seen is not None and seen["settings"] == {"apiKey": TRICKY_KEY, "model": "gemini-flash-latest",
+                                                            "apiBaseUrl": "http://127.0.0.1:8089"}
                   and seen["frozen"] and not seen["writable"] and not seen["replaced"],
                   f"settings: frozen global with the key and base URL ({seen})")
             foreign = settings_seen_by(scripts[0], "https://example.com") if scripts else None
@@ -300,9 +361,9 @@ def main():
         if "close" in reports:
             scripts = reports["close"]["scripts"]
             seen = settings_seen_by(scripts[0], ORIGIN) if scripts else None
-            check(seen is not None and seen["settings"] == {"apiKey": ""},
+            check(seen is not None and seen["settings"] == {"apiKey": "", "model": "gemini-flash-latest"},
                   f"settings without the variables: empty key, no base URL ({seen})")
-        if len(reports) == 2:
+        if "quit" in reports and "close" in reports:
             def comparable(report):
                 kept = {k: v for k, v in report.items() if k not in ("scripts", "requests")}
                 kept["requests"] = [{k: v for k, v in r.items() if k != "bodyFile"} for r in report["requests"]]

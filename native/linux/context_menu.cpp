@@ -1,0 +1,184 @@
+// Maps WebKit's stock menu items onto the shared menu rule and back.
+#include "context_menu.h"
+
+#include "context_menu_plan.h"
+#include "test_trace.h"
+
+#include <string>
+#include <vector>
+
+namespace tidewisp {
+namespace {
+
+MenuItemRole roleOf(WebKitContextMenuItem* item) {
+    if (webkit_context_menu_item_is_separator(item)) {
+        return MenuItemRole::Separator;
+    }
+    switch (webkit_context_menu_item_get_stock_action(item)) {
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY:
+        return MenuItemRole::Copy;
+    case WEBKIT_CONTEXT_MENU_ACTION_CUT:
+        return MenuItemRole::Cut;
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE:
+        return MenuItemRole::Paste;
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE_AS_PLAIN_TEXT:
+        return MenuItemRole::PasteAsPlainText;
+    case WEBKIT_CONTEXT_MENU_ACTION_DELETE:
+        return MenuItemRole::Delete;
+    case WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL:
+        return MenuItemRole::SelectAll;
+    case WEBKIT_CONTEXT_MENU_ACTION_INSERT_EMOJI:
+        return MenuItemRole::InsertEmoji;
+    case WEBKIT_CONTEXT_MENU_ACTION_INPUT_METHODS:
+        return MenuItemRole::InputMethods;
+    case WEBKIT_CONTEXT_MENU_ACTION_UNICODE:
+        return MenuItemRole::UnicodeControl;
+    case WEBKIT_CONTEXT_MENU_ACTION_SPELLING_GUESS:
+        return MenuItemRole::SpellingGuess;
+    case WEBKIT_CONTEXT_MENU_ACTION_NO_GUESSES_FOUND:
+        return MenuItemRole::NoGuessesFound;
+    case WEBKIT_CONTEXT_MENU_ACTION_IGNORE_SPELLING:
+        return MenuItemRole::IgnoreSpelling;
+    case WEBKIT_CONTEXT_MENU_ACTION_LEARN_SPELLING:
+        return MenuItemRole::LearnSpelling;
+    case WEBKIT_CONTEXT_MENU_ACTION_IGNORE_GRAMMAR:
+        return MenuItemRole::IgnoreGrammar;
+    case WEBKIT_CONTEXT_MENU_ACTION_FONT_MENU:
+    case WEBKIT_CONTEXT_MENU_ACTION_BOLD:
+    case WEBKIT_CONTEXT_MENU_ACTION_ITALIC:
+    case WEBKIT_CONTEXT_MENU_ACTION_UNDERLINE:
+    case WEBKIT_CONTEXT_MENU_ACTION_OUTLINE:
+        return MenuItemRole::FontMenu;
+    case WEBKIT_CONTEXT_MENU_ACTION_GO_BACK:
+    case WEBKIT_CONTEXT_MENU_ACTION_GO_FORWARD:
+    case WEBKIT_CONTEXT_MENU_ACTION_STOP:
+        return MenuItemRole::Navigation;
+    case WEBKIT_CONTEXT_MENU_ACTION_RELOAD:
+        return MenuItemRole::Reload;
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK:
+        return MenuItemRole::OpenLink;
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW:
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW:
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_FRAME_IN_NEW_WINDOW:
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW:
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW:
+        return MenuItemRole::OpenInNewWindow;
+    case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK:
+    case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK:
+    case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_VIDEO_TO_DISK:
+    case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_AUDIO_TO_DISK:
+        return MenuItemRole::Download;
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD:
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_URL_TO_CLIPBOARD:
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY_VIDEO_LINK_TO_CLIPBOARD:
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY_AUDIO_LINK_TO_CLIPBOARD:
+        return MenuItemRole::CopyAddress;
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_TO_CLIPBOARD:
+        return MenuItemRole::CopyImage;
+    case WEBKIT_CONTEXT_MENU_ACTION_TOGGLE_MEDIA_CONTROLS:
+    case WEBKIT_CONTEXT_MENU_ACTION_TOGGLE_MEDIA_LOOP:
+    case WEBKIT_CONTEXT_MENU_ACTION_ENTER_VIDEO_FULLSCREEN:
+    case WEBKIT_CONTEXT_MENU_ACTION_MEDIA_PLAY:
+    case WEBKIT_CONTEXT_MENU_ACTION_MEDIA_PAUSE:
+    case WEBKIT_CONTEXT_MENU_ACTION_MEDIA_MUTE:
+        return MenuItemRole::MediaControl;
+    case WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT:
+        return MenuItemRole::Inspect;
+    default:
+        return MenuItemRole::Other;
+    }
+}
+
+std::string labelOf(WebKitContextMenuItem* item) {
+    if (webkit_context_menu_item_is_separator(item)) {
+        return "-";
+    }
+    GtkAction* action = nullptr;
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    action = webkit_context_menu_item_get_action(item);
+    const char* label = action ? gtk_action_get_label(action) : nullptr;
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    std::string text = label ? label : "";
+    std::erase(text, '_'); // mnemonics
+    return text;
+}
+
+struct MenuCall {
+    WebKitWebView* view;
+    const ContextMenuActions* actions;
+    AppMenuCommand command;
+};
+
+void runAppCommand(GSimpleAction*, GVariant*, gpointer data) {
+    const auto& call = *static_cast<MenuCall*>(data);
+    switch (call.command) {
+    case AppMenuCommand::ToggleMute: {
+        const bool muted = !webkit_web_view_get_is_muted(call.view);
+        webkit_web_view_set_is_muted(call.view, muted);
+        traceForTests(muted ? "muted: yes" : "muted: no");
+        break;
+    }
+    case AppMenuCommand::OpenKeyDialog:
+        if (call.actions->open_key_dialog) {
+            call.actions->open_key_dialog();
+        }
+        break;
+    }
+}
+
+WebKitContextMenuItem* appItem(WebKitWebView* view, const ContextMenuActions* actions,
+                               const AppMenuItem& item) {
+    GSimpleAction* action = g_simple_action_new(
+        item.command == AppMenuCommand::ToggleMute ? "tidewisp-mute" : "tidewisp-key", nullptr);
+    g_signal_connect_data(
+        action, "activate", G_CALLBACK(runAppCommand), new MenuCall{view, actions, item.command},
+        [](gpointer owned, GClosure*) { delete static_cast<MenuCall*>(owned); }, GConnectFlags{});
+    WebKitContextMenuItem* menu_item =
+        webkit_context_menu_item_new_from_gaction(G_ACTION(action), item.label.c_str(), nullptr);
+    g_object_unref(action);
+    return menu_item;
+}
+
+gboolean makeMenuOurs(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
+                      gpointer data) {
+    const auto* actions = static_cast<const ContextMenuActions*>(data);
+    std::vector<WebKitContextMenuItem*> stock;
+    std::vector<MenuItemRole> roles;
+    for (GList* node = webkit_context_menu_get_items(menu); node; node = node->next) {
+        auto* item = WEBKIT_CONTEXT_MENU_ITEM(node->data);
+        stock.push_back(WEBKIT_CONTEXT_MENU_ITEM(g_object_ref(item)));
+        roles.push_back(roleOf(item));
+    }
+    const ContextMenuPlan plan = planContextMenu(roles, webkit_web_view_get_is_muted(view),
+                                                 static_cast<bool>(actions->open_key_dialog));
+    webkit_context_menu_remove_all(menu);
+    for (std::size_t index : plan.kept) {
+        webkit_context_menu_append(menu, stock[index]);
+    }
+    if (plan.separator_before_app_items) {
+        webkit_context_menu_append(menu, webkit_context_menu_item_new_separator());
+    }
+    for (const AppMenuItem& item : plan.app_items) {
+        webkit_context_menu_append(menu, appItem(view, actions, item));
+    }
+    for (WebKitContextMenuItem* item : stock) {
+        g_object_unref(item);
+    }
+
+    std::string trace = "menu:";
+    for (GList* node = webkit_context_menu_get_items(menu); node; node = node->next) {
+        trace += ' ';
+        trace += '[' + labelOf(WEBKIT_CONTEXT_MENU_ITEM(node->data)) + ']';
+    }
+    traceForTests(trace);
+    return FALSE; // WebKit shows the menu as changed here
+}
+
+} // namespace
+
+void installContextMenu(WebKitWebView* view, const ContextMenuActions* actions) {
+    g_signal_connect(view, "context-menu", G_CALLBACK(makeMenuOurs),
+                     const_cast<ContextMenuActions*>(actions));
+}
+
+} // namespace tidewisp

@@ -1,0 +1,17 @@
+// Sends the key check over libsoup 3 without blocking the GTK loop, and reports its outcome
+// there, within a bounded time.
+#pragma once
+
+#include "key_check.h"
+
+#include <functional>
+#include <string>
+
+namespace tidewisp {
+
+// GET `url` with the key in the x-goog-api-key header only; redirects are not followed (the key
+// would travel on). `done` runs exactly once, on the main loop.
+void sendKeyCheck(const std::string& url, const std::string& key,
+                  std::function<void(KeyCheckResult)> done);
+
+} // namespace tidewisp

@@ -1,0 +1,137 @@
+// GDK key events onto the shared key rule, and the zoom steps onto the web view.
+#include "keys.h"
+
+#include "key_plan.h"
+#include "test_trace.h"
+#include "zoom_levels.h"
+
+#include <string>
+
+namespace tidewisp {
+namespace {
+
+KeyPress keyPressOf(const GdkEventKey& event) {
+    KeyPress press;
+    press.ctrl = (event.state & GDK_CONTROL_MASK) != 0;
+    press.shift = (event.state & GDK_SHIFT_MASK) != 0;
+    press.alt = (event.state & GDK_MOD1_MASK) != 0;
+    const guint keyval = gdk_keyval_to_lower(event.keyval);
+    if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F24) {
+        press.key = Key::Function;
+        press.function_number = static_cast<int>(keyval - GDK_KEY_F1) + 1;
+        return press;
+    }
+    switch (keyval) {
+    case GDK_KEY_Left:
+    case GDK_KEY_KP_Left:
+        press.key = Key::Left;
+        return press;
+    case GDK_KEY_Right:
+    case GDK_KEY_KP_Right:
+        press.key = Key::Right;
+        return press;
+    case GDK_KEY_Home:
+    case GDK_KEY_KP_Home:
+        press.key = Key::Home;
+        return press;
+    case GDK_KEY_Back:
+        press.key = Key::BrowserBack;
+        return press;
+    case GDK_KEY_Forward:
+        press.key = Key::BrowserForward;
+        return press;
+    case GDK_KEY_Refresh:
+    case GDK_KEY_Reload:
+        press.key = Key::BrowserRefresh;
+        return press;
+    case GDK_KEY_Stop:
+        press.key = Key::BrowserStop;
+        return press;
+    case GDK_KEY_HomePage:
+        press.key = Key::BrowserHome;
+        return press;
+    case GDK_KEY_Search:
+        press.key = Key::BrowserSearch;
+        return press;
+    case GDK_KEY_KP_Add:
+        press.key = Key::Character;
+        press.character = '+';
+        return press;
+    case GDK_KEY_KP_Subtract:
+        press.key = Key::Character;
+        press.character = '-';
+        return press;
+    case GDK_KEY_KP_0:
+    case GDK_KEY_KP_Insert:
+        press.key = Key::Character;
+        press.character = '0';
+        return press;
+    default:
+        break;
+    }
+    const gunichar character = gdk_keyval_to_unicode(keyval);
+    if (character > 0x20 && character < 0x7F) {
+        press.key = Key::Character;
+        press.character = static_cast<char>(character);
+    }
+    return press;
+}
+
+void setZoom(WebKitWebView* view, double level) {
+    webkit_web_view_set_zoom_level(view, level);
+    traceForTests("zoom: " + std::to_string(webkit_web_view_get_zoom_level(view)));
+}
+
+gboolean onKeyPress(GtkWidget* window, GdkEventKey* event, gpointer data) {
+    auto* view = static_cast<WebKitWebView*>(data);
+    switch (keyActionFor(keyPressOf(*event))) {
+    case KeyAction::PassToPage:
+        return FALSE;
+    case KeyAction::CloseWindow:
+        gtk_window_close(GTK_WINDOW(window));
+        return TRUE;
+    case KeyAction::ZoomIn:
+        setZoom(view, zoomIn(webkit_web_view_get_zoom_level(view)));
+        return TRUE;
+    case KeyAction::ZoomOut:
+        setZoom(view, zoomOut(webkit_web_view_get_zoom_level(view)));
+        return TRUE;
+    case KeyAction::ZoomReset:
+        setZoom(view, kDefaultZoom);
+        return TRUE;
+    case KeyAction::Swallow:
+        return TRUE;
+    }
+    return FALSE;
+}
+
+gboolean onScroll(GtkWidget* widget, GdkEventScroll* event, gpointer) {
+    if ((event->state & GDK_CONTROL_MASK) == 0) {
+        return FALSE;
+    }
+    auto* view = WEBKIT_WEB_VIEW(widget);
+    const double level = webkit_web_view_get_zoom_level(view);
+    double delta = 0;
+    if (event->direction == GDK_SCROLL_UP) {
+        delta = -1;
+    } else if (event->direction == GDK_SCROLL_DOWN) {
+        delta = 1;
+    } else if (event->direction == GDK_SCROLL_SMOOTH) {
+        delta = event->delta_y;
+    }
+    if (delta < 0) {
+        setZoom(view, zoomIn(level));
+    } else if (delta > 0) {
+        setZoom(view, zoomOut(level));
+    }
+    return TRUE; // Ctrl+wheel never scrolls the page
+}
+
+} // namespace
+
+void installKeys(GtkWindow* window, WebKitWebView* view) {
+    g_signal_connect(window, "key-press-event", G_CALLBACK(onKeyPress), view);
+    g_signal_connect(view, "scroll-event", G_CALLBACK(onScroll), nullptr);
+}
+
+} // namespace tidewisp

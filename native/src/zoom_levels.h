@@ -1,0 +1,12 @@
+// The page zoom steps for Ctrl+Plus, Ctrl+Minus, Ctrl+0 and Ctrl+wheel, shared by both shells.
+#pragma once
+
+namespace tidewisp {
+
+inline constexpr double kDefaultZoom = 1.0;
+
+// The next step above or below `current`; at either end the end step itself.
+double zoomIn(double current);
+double zoomOut(double current);
+
+} // namespace tidewisp

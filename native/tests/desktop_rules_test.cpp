@@ -1,0 +1,202 @@
+// The desktop rules both shells apply: which menu items stay, what keys do, zoom steps, the
+// reload rule after the page process ends, the profile-folder check and the icon pictures.
+#include "context_menu_plan.h"
+#include "default_window_icon.h"
+#include "ico_images.h"
+#include "key_plan.h"
+#include "profile_folder.h"
+#include "web_process_recovery.h"
+#include "zoom_levels.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+namespace tidewisp {
+namespace {
+
+using R = MenuItemRole;
+
+std::vector<std::string> labels(const ContextMenuPlan& plan) {
+    std::vector<std::string> out;
+    for (const AppMenuItem& item : plan.app_items) {
+        out.push_back(item.label);
+    }
+    return out;
+}
+
+TEST(ContextMenu, EditingStaysNavigationReloadOpenSaveInspectGo) {
+    // A link on an editable field's page: WebKit's order with every kind of item.
+    const std::vector<R> stock{
+        R::Navigation, R::Navigation,  R::Reload,    R::Separator, R::Cut,
+        R::Copy,       R::Paste,       R::Separator, R::OpenLink,  R::OpenInNewWindow,
+        R::Download,   R::CopyAddress, R::Separator, R::SelectAll, R::InsertEmoji,
+        R::Separator,  R::Inspect};
+    const ContextMenuPlan plan = planContextMenu(stock, false, true);
+    // Cut, Copy, Paste | Select All, Insert Emoji: the separator between the two groups is
+    // the one before Select All; no separator leads or trails.
+    EXPECT_EQ(plan.kept, (std::vector<std::size_t>{4, 5, 6, 12, 13, 14}));
+    EXPECT_TRUE(plan.separator_before_app_items);
+    EXPECT_EQ(labels(plan), (std::vector<std::string>{"Mute music", "Gemini API key\u2026"}));
+}
+
+TEST(ContextMenu, AppItemsFollowTheMuteStateAndTheKeyDialog) {
+    const std::vector<R> page{R::Navigation, R::Reload, R::Separator, R::Inspect};
+    const ContextMenuPlan plan = planContextMenu(page, true, false);
+    EXPECT_TRUE(plan.kept.empty());
+    EXPECT_FALSE(plan.separator_before_app_items);
+    EXPECT_EQ(labels(plan), std::vector<std::string>{"Unmute music"});
+    EXPECT_EQ(plan.app_items.front().command, AppMenuCommand::ToggleMute);
+}
+
+TEST(ContextMenu, EveryDroppedRoleIsDropped) {
+    for (R role : {R::Navigation, R::Reload, R::OpenInNewWindow, R::OpenLink, R::Download,
+                   R::CopyAddress, R::CopyImage, R::MediaControl, R::Print, R::Inspect, R::Other}) {
+        EXPECT_FALSE(keepsStockMenuItem(role)) << static_cast<int>(role);
+    }
+    for (R role : {R::SpellingGuess, R::IgnoreSpelling, R::LearnSpelling, R::Undo, R::Redo,
+                   R::PasteAsPlainText, R::InputMethods, R::UnicodeControl}) {
+        EXPECT_TRUE(keepsStockMenuItem(role)) << static_cast<int>(role);
+    }
+}
+
+KeyPress ctrl(char c, bool shift = false) {
+    return {Key::Character, c, 0, true, shift, false};
+}
+
+TEST(Keys, ShortcutsBrowserKeysAndEditing) {
+    struct Case {
+        KeyPress press;
+        KeyAction action;
+    };
+    const Case cases[] = {
+        {ctrl('q'), KeyAction::CloseWindow},
+        {ctrl('w'), KeyAction::CloseWindow},
+        {ctrl('+', true), KeyAction::ZoomIn},
+        {ctrl('=', false), KeyAction::ZoomIn},
+        {ctrl('=', true), KeyAction::ZoomIn},
+        {ctrl('-'), KeyAction::ZoomOut},
+        {ctrl('0'), KeyAction::ZoomReset},
+        {ctrl('r'), KeyAction::Swallow},
+        {ctrl('r', true), KeyAction::Swallow},
+        {ctrl('p'), KeyAction::Swallow},
+        {ctrl('f'), KeyAction::Swallow},
+        {ctrl('u'), KeyAction::Swallow},
+        {ctrl('i', true), KeyAction::Swallow},
+        {{Key::Function, 0, 5}, KeyAction::Swallow},
+        {{Key::Function, 0, 5, true}, KeyAction::Swallow},
+        {{Key::Function, 0, 12}, KeyAction::Swallow},
+        {{Key::Left, 0, 0, false, false, true}, KeyAction::Swallow},
+        {{Key::Right, 0, 0, false, false, true}, KeyAction::Swallow},
+        {{Key::BrowserBack}, KeyAction::Swallow},
+        {{Key::BrowserRefresh}, KeyAction::Swallow},
+        // Editing and caret movement reach the page.
+        {ctrl('a'), KeyAction::PassToPage},
+        {ctrl('c'), KeyAction::PassToPage},
+        {ctrl('v'), KeyAction::PassToPage},
+        {ctrl('v', true), KeyAction::PassToPage},
+        {ctrl('x'), KeyAction::PassToPage},
+        {ctrl('z'), KeyAction::PassToPage},
+        {ctrl('z', true), KeyAction::PassToPage},
+        {ctrl('i'), KeyAction::PassToPage},
+        {{Key::Left, 0, 0, true}, KeyAction::PassToPage},
+        {{Key::Left}, KeyAction::PassToPage},
+        {{Key::Character, 'r'}, KeyAction::PassToPage},
+        {{Key::Character, 'q', 0, true, false, true}, KeyAction::PassToPage},
+        {{Key::Function, 0, 1}, KeyAction::PassToPage},
+        {{Key::Other, 0, 0, true}, KeyAction::PassToPage},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(keyActionFor(c.press), c.action)
+            << "key " << static_cast<int>(c.press.key) << " '" << c.press.character << "' F"
+            << c.press.function_number << (c.press.ctrl ? " ctrl" : "")
+            << (c.press.shift ? " shift" : "") << (c.press.alt ? " alt" : "");
+    }
+}
+
+TEST(Zoom, StepsUpAndDownAndStopsAtTheEnds) {
+    EXPECT_DOUBLE_EQ(zoomIn(kDefaultZoom), 1.1);
+    EXPECT_DOUBLE_EQ(zoomOut(kDefaultZoom), 0.9);
+    EXPECT_DOUBLE_EQ(zoomIn(zoomOut(kDefaultZoom)), kDefaultZoom);
+    // Between steps (a level set by the engine's own wheel zoom): the next step that way.
+    EXPECT_DOUBLE_EQ(zoomIn(1.2), 1.25);
+    EXPECT_DOUBLE_EQ(zoomOut(1.2), 1.1);
+    EXPECT_DOUBLE_EQ(zoomIn(3.0), 3.0);
+    EXPECT_DOUBLE_EQ(zoomIn(9.0), 3.0);
+    EXPECT_DOUBLE_EQ(zoomOut(0.33), 0.33);
+    EXPECT_DOUBLE_EQ(zoomOut(0.01), 0.33);
+}
+
+TEST(WebProcessRecovery, FirstEndReloadsAtOnceQuickRepeatsBackOffAndCalmResets) {
+    using namespace std::chrono_literals;
+    WebProcessRecovery recovery;
+    auto now = std::chrono::steady_clock::time_point{} + 1h;
+    EXPECT_EQ(reloadDelayAfterEnd(recovery, now), 0ms);
+    std::vector<std::chrono::milliseconds> delays;
+    for (int i = 0; i < 7; ++i) {
+        now += 1s;
+        delays.push_back(reloadDelayAfterEnd(recovery, now));
+    }
+    EXPECT_EQ(delays, (std::vector<std::chrono::milliseconds>{1s, 2s, 4s, 8s, 16s, 30s, 30s}));
+    now += kQuickSuccession;
+    EXPECT_EQ(reloadDelayAfterEnd(recovery, now), 0ms);
+    EXPECT_EQ(webProcessEndedLine("crashed"),
+              "the web view's page process crashed; loading the home page again\n");
+}
+
+TEST(ProfileFolder, CreatedAndWritableOrOneLineWhy) {
+    const auto base = std::filesystem::path(::testing::TempDir()) / "tidewisp-profile-test";
+    std::filesystem::remove_all(base);
+    auto created = ensureWritableFolder(base / "data" / "com.brookfold.tidewisp");
+    ASSERT_TRUE(created) << created.error();
+    EXPECT_TRUE(std::filesystem::is_directory(*created));
+    EXPECT_TRUE(std::filesystem::is_empty(*created)); // the probe file is gone again
+
+    // The session's runtime folder is used, never made.
+    EXPECT_FALSE(ensureWritableFolder(base / "runtime", MissingFolder::Fail));
+    EXPECT_FALSE(std::filesystem::exists(base / "runtime"));
+    EXPECT_TRUE(ensureWritableFolder(base, MissingFolder::Fail));
+
+    std::ofstream(base / "file") << "x";
+    for (const auto& bad : {std::filesystem::path("/proc/nope/com.brookfold.tidewisp"),
+                            base / "file" / "com.brookfold.tidewisp"}) {
+        auto result = ensureWritableFolder(bad);
+        ASSERT_FALSE(result) << bad;
+        EXPECT_NE(result.error().find(bad.string()), std::string::npos) << result.error();
+        EXPECT_EQ(result.error().find('\n'), std::string::npos);
+    }
+    if (geteuid() != 0) {
+        std::filesystem::create_directories(base / "locked");
+        std::filesystem::permissions(base / "locked", std::filesystem::perms::owner_read |
+                                                          std::filesystem::perms::owner_exec);
+        EXPECT_FALSE(ensureWritableFolder(base / "locked"));
+    }
+    std::filesystem::remove_all(base);
+}
+
+TEST(IcoPictures, EverySizeOfTheAppIconAndTheFirstMatchesTheDefaultWindowIcon) {
+    std::ifstream in(TIDEWISP_ICON_ICO, std::ios::binary);
+    const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in), {}};
+    auto pictures = icoPictures(file);
+    ASSERT_TRUE(pictures) << pictures.error();
+    std::vector<std::uint32_t> widths;
+    for (const IcoPicture& picture : *pictures) {
+        widths.push_back(picture.png.empty() ? picture.rgba.pixel_width : 0);
+        if (picture.png.empty()) {
+            EXPECT_EQ(picture.rgba.pixel_height, picture.rgba.pixel_width);
+        }
+    }
+    EXPECT_EQ(widths, (std::vector<std::uint32_t>{16, 24, 32, 48, 64, 72, 96, 128, 0}));
+    EXPECT_TRUE(std::equal(std::begin(kDefaultWindowIconRgba), std::end(kDefaultWindowIconRgba),
+                           (*pictures)[0].rgba.pixels.begin()));
+
+    auto truncated = icoPictures(std::span(file).first(file.size() - 1));
+    EXPECT_FALSE(truncated);
+    EXPECT_FALSE(icoPictures(std::span(file).first(20)));
+    EXPECT_FALSE(icoPictures(std::span(file).subspan(6)));
+}
+
+} // namespace
+} // namespace tidewisp

@@ -1,0 +1,114 @@
+// One WinHTTP session per check; the answer is read whole (capped) and classified by the core.
+#include "key_check_request.h"
+
+#include "wide_text.h"
+
+#include <windows.h>
+
+#include <winhttp.h>
+
+#include <memory>
+
+namespace tidewisp::windows {
+namespace {
+
+constexpr DWORD kBodyLimit = 64 * 1024;
+
+struct InternetHandle {
+    HINTERNET handle = nullptr;
+    ~InternetHandle() {
+        if (handle)
+            WinHttpCloseHandle(handle);
+    }
+};
+
+std::string failure(const char* step) {
+    return std::string(step) + " failed (WinHTTP error " + std::to_string(GetLastError()) + ")";
+}
+
+KeyCheckAnswer exchange(const std::string& url, const std::string& key) {
+    KeyCheckAnswer answer;
+    const std::wstring wide_url = toWide(url);
+    URL_COMPONENTS parts{};
+    parts.dwStructSize = sizeof parts;
+    parts.dwHostNameLength = static_cast<DWORD>(-1);
+    parts.dwUrlPathLength = static_cast<DWORD>(-1);
+    if (!WinHttpCrackUrl(wide_url.c_str(), 0, 0, &parts) ||
+        (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS)) {
+        answer.transport_error = "the service address is not usable";
+        return answer;
+    }
+    const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
+    const std::wstring path(parts.lpszUrlPath, parts.dwUrlPathLength);
+
+    InternetHandle session{WinHttpOpen(L"tidewisp", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
+                                       WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0)};
+    if (!session.handle) {
+        answer.transport_error = failure("WinHttpOpen");
+        return answer;
+    }
+    const int step_ms = kKeyCheckTimeoutSeconds * 1000;
+    WinHttpSetTimeouts(session.handle, step_ms, step_ms, step_ms, step_ms);
+    InternetHandle connection{WinHttpConnect(session.handle, host.c_str(), parts.nPort, 0)};
+    if (!connection.handle) {
+        answer.transport_error = failure("WinHttpConnect");
+        return answer;
+    }
+    InternetHandle request{
+        WinHttpOpenRequest(connection.handle, L"GET", path.c_str(), nullptr, WINHTTP_NO_REFERER,
+                           WINHTTP_DEFAULT_ACCEPT_TYPES,
+                           parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0)};
+    if (!request.handle) {
+        answer.transport_error = failure("WinHttpOpenRequest");
+        return answer;
+    }
+    DWORD never = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
+    WinHttpSetOption(request.handle, WINHTTP_OPTION_REDIRECT_POLICY, &never, sizeof never);
+    std::wstring headers = L"x-goog-api-key: " + toWide(key) + L"\r\nAccept: application/json\r\n";
+    const BOOL sent =
+        WinHttpSendRequest(request.handle, headers.c_str(), static_cast<DWORD>(headers.size()),
+                           WINHTTP_NO_REQUEST_DATA, 0, 0, 0) &&
+        WinHttpReceiveResponse(request.handle, nullptr);
+    SecureZeroMemory(headers.data(), headers.size() * sizeof(wchar_t));
+    if (!sent) {
+        answer.transport_error =
+            GetLastError() == ERROR_WINHTTP_TIMEOUT
+                ? "no answer within " + std::to_string(kKeyCheckTimeoutSeconds) + " seconds"
+                : failure("the request");
+        return answer;
+    }
+
+    DWORD status = 0;
+    DWORD size = sizeof status;
+    if (!WinHttpQueryHeaders(request.handle, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                             WINHTTP_HEADER_NAME_BY_INDEX, &status, &size,
+                             WINHTTP_NO_HEADER_INDEX)) {
+        answer.transport_error = failure("reading the status");
+        return answer;
+    }
+    answer.status = static_cast<int>(status);
+    for (;;) {
+        DWORD available = 0;
+        if (!WinHttpQueryDataAvailable(request.handle, &available) || available == 0)
+            break;
+        const std::size_t before = answer.body.size();
+        answer.body.resize(before + available);
+        DWORD read = 0;
+        if (!WinHttpReadData(request.handle, answer.body.data() + before, available, &read)) {
+            answer.body.resize(before);
+            break;
+        }
+        answer.body.resize(before + read);
+        if (read == 0 || answer.body.size() > kBodyLimit)
+            break;
+    }
+    return answer;
+}
+
+} // namespace
+
+KeyCheckResult sendKeyCheck(const std::string& url, const std::string& key) {
+    return classifyKeyCheck(exchange(url, key));
+}
+
+} // namespace tidewisp::windows

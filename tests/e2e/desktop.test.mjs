@@ -1,0 +1,310 @@
+// The app as a desktop citizen, driven the way a person drives it: xdotool keys, clicks and
+// right-clicks on the real app under a virtual display, screenshots checked by their pixels.
+// The app's test trace (TIDEWISP_TEST_TRACE) reports the context menu it showed, its mute
+// state and its zoom level.
+import { test, describe, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync, spawnSync } from 'node:child_process';
+import { chmodSync, existsSync, readFileSync } from 'node:fs';
+import path from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+import {
+  FAKE_API_KEY, appBinary, ensureArtifactsDir, requireBinary, startProcess, startXvfb, stopAll, stopProcess, tempDir,
+} from './harness.mjs';
+import { startMockService } from './mock-service.mjs';
+
+// Where the chat form sits in the 800 x 600 window (two-pane layout).
+const FIELD = [550, 570];
+const GO_BUTTON = [728, 570];
+const PICTURE_PANE = [200, 200];
+// No sound device here: keep GStreamer from probing for one.
+const QUIET_AUDIO = 'pulsesink:NONE,jackaudiosink:NONE,oss4sink:NONE,openalsink:NONE,osssink:NONE,alsasink:NONE';
+
+let display;
+let mock;
+
+before(async () => {
+  requireBinary(appBinary, 'the app');
+  display = await startXvfb();
+  mock = await startMockService();
+});
+after(async () => {
+  await mock?.close();
+  await stopAll();
+});
+
+function xdotool(...args) {
+  return execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: display }, encoding: 'utf8' }).trim();
+}
+
+// Starts the app on a fresh profile; resolves once its window shows the painted home page.
+async function launchApp(extraEnv = {}) {
+  const home = tempDir('desktop');
+  const trace = path.join(home, 'trace.txt');
+  const env = {
+    ...process.env,
+    DISPLAY: display,
+    XDG_DATA_HOME: path.join(home, 'data'),
+    XDG_CACHE_HOME: path.join(home, 'cache'),
+    GEMINI_API_KEY: FAKE_API_KEY,
+    GOOGLE_GEMINI_BASE_URL: mock.url,
+    GST_PLUGIN_FEATURE_RANK: QUIET_AUDIO,
+    TIDEWISP_TEST_TRACE: trace,
+    ...extraEnv,
+  };
+  const child = startProcess(appBinary, [], { env, name: 'tidewisp' });
+  let window = '';
+  for (let waited = 0; !window; waited += 100) {
+    if (child.exitCode !== null) throw new Error(`the app exited early: ${child.output}`);
+    if (waited > 60_000) throw new Error('no window titled Tidewisp within 60 s');
+    const found = spawnSync('xdotool', ['search', '--onlyvisible', '--pid', String(child.pid), '--name', '^Tidewisp$'], {
+      env: { ...process.env, DISPLAY: display },
+      encoding: 'utf8',
+    });
+    window = found.stdout.split('\n')[0].trim();
+    if (!window) await sleep(100);
+  }
+  const app = { child, window, trace, home };
+  await waitFor(() => countPixels(screenshot(app), ([r, g, b]) => r === 31 && g === 41 && b === 55) > 10_000, 'the home page painted');
+  xdotool('windowfocus', '--sync', window);
+  return app;
+}
+
+async function closeApp(app) {
+  await stopProcess(app.child);
+}
+
+// The window as { width, height, pixels } (RGB bytes).
+function screenshot(app, name) {
+  const args = ['-window', app.window];
+  if (name) execFileSync('import', [...args, path.join(ensureArtifactsDir(), `${name}.png`)], { env: { ...process.env, DISPLAY: display } });
+  const size = execFileSync('xwininfo', ['-id', app.window], { env: { ...process.env, DISPLAY: display }, encoding: 'utf8' });
+  const width = Number(/Width: (\d+)/.exec(size)[1]);
+  const height = Number(/Height: (\d+)/.exec(size)[1]);
+  const pixels = execFileSync('import', [...args, '-depth', '8', 'rgb:-'], {
+    env: { ...process.env, DISPLAY: display },
+    maxBuffer: 64 << 20,
+  });
+  return { width, height, pixels };
+}
+
+function countPixels({ width, height, pixels }, predicate, [x0, y0, x1, y1] = [0, 0, width, height]) {
+  let count = 0;
+  for (let y = y0; y < y1; y++) {
+    for (let x = x0; x < x1; x++) {
+      const at = (y * width + x) * 3;
+      if (predicate([pixels[at], pixels[at + 1], pixels[at + 2]])) count++;
+    }
+  }
+  return count;
+}
+
+async function waitFor(condition, what, timeoutMs = 30_000) {
+  const deadline = Date.now() + timeoutMs;
+  while (!(await condition())) {
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await sleep(200);
+  }
+}
+
+function traceLines(app) {
+  return existsSync(app.trace) ? readFileSync(app.trace, 'utf8').split('\n').filter(Boolean) : [];
+}
+
+async function nextTraceLine(app, prefix, action) {
+  const before = traceLines(app).length;
+  action();
+  let line;
+  await waitFor(() => (line = traceLines(app).slice(before).find((l) => l.startsWith(prefix))), `a "${prefix}" trace line`);
+  return line;
+}
+
+function click([x, y], app, button = 1) {
+  xdotool('mousemove', '--window', app.window, String(x), String(y));
+  xdotool('click', String(button));
+}
+
+const menuItems = (line) => [...line.matchAll(/\[([^\]]*)\]/g)].map((m) => m[1]);
+const DROPPED = /back|forward|stop|reload|open|save|download|copy (link|image|video|audio)|inspect|print/i;
+const GREEN_BUBBLE = ([r, g, b]) => r === 22 && g === 163 && b === 74;
+
+describe('the app on the desktop', () => {
+  let app;
+  before(async () => {
+    app = await launchApp();
+  });
+  after(async () => {
+    if (app) await closeApp(app);
+  });
+
+  test('context menu: editing items and the app\'s own, never navigation, reload, open or save', async () => {
+    const onPage = await nextTraceLine(app, 'menu:', () => click(PICTURE_PANE, app, 3));
+    await sleep(300);
+    screenshot(app, 'desktop-context-menu-page');
+    xdotool('key', 'Escape');
+    assert.deepEqual(menuItems(onPage), ['Mute music', 'Gemini API key…']);
+
+    const onField = await nextTraceLine(app, 'menu:', () => click(FIELD, app, 3));
+    xdotool('key', 'Escape');
+    const items = menuItems(onField);
+    for (const wanted of ['Cut', 'Copy', 'Paste', 'Select All', 'Insert Emoji', 'Mute music', 'Gemini API key…']) {
+      assert.ok(items.includes(wanted), `${wanted} in ${items}`);
+    }
+    assert.deepEqual(items.filter((item) => DROPPED.test(item)), []);
+    assert.notEqual(items[0], '-');
+    assert.notEqual(items.at(-2), items.at(-1));
+  });
+
+  test('"Mute music" mutes the web view, and the menu then offers "Unmute music"', async () => {
+    await nextTraceLine(app, 'menu:', () => click(PICTURE_PANE, app, 3));
+    await sleep(300);
+    // The first Down selects the first item, "Mute music".
+    const muted = await nextTraceLine(app, 'muted:', () => xdotool('key', 'Down', 'Return'));
+    assert.equal(muted, 'muted: yes');
+    const again = await nextTraceLine(app, 'menu:', () => click(PICTURE_PANE, app, 3));
+    assert.deepEqual(menuItems(again), ['Unmute music', 'Gemini API key…']);
+    const unmuted = await nextTraceLine(app, 'muted:', () => xdotool('key', 'Down', 'Return'));
+    assert.equal(unmuted, 'muted: no');
+  });
+
+  test('Ctrl+Plus, Ctrl+Minus and Ctrl+0 zoom the page', async () => {
+    click(FIELD, app);
+    const before = screenshot(app);
+    assert.equal(await nextTraceLine(app, 'zoom:', () => xdotool('key', 'ctrl+plus')), 'zoom: 1.100000');
+    await sleep(500);
+    const zoomed = screenshot(app, 'desktop-zoomed');
+    // The heading grows: more white text pixels in the chat pane.
+    const white = ([r, g, b]) => r > 240 && g > 240 && b > 240;
+    assert.ok(countPixels(zoomed, white, [400, 0, 800, 600]) > countPixels(before, white, [400, 0, 800, 600]));
+    assert.equal(await nextTraceLine(app, 'zoom:', () => xdotool('key', 'ctrl+minus')), 'zoom: 1.000000');
+    assert.equal(await nextTraceLine(app, 'zoom:', () => xdotool('key', 'ctrl+minus')), 'zoom: 0.900000');
+    assert.equal(await nextTraceLine(app, 'zoom:', () => xdotool('key', 'ctrl+0')), 'zoom: 1.000000');
+  });
+
+  test('after a click on Go! the next question goes to the field; browser keys do not reload', async () => {
+    mock.reset();
+    click(FIELD, app);
+    xdotool('type', '--delay', '20', 'first question');
+    // The web process takes keys after the window does; let it catch up before the click.
+    await sleep(1000);
+    click(GO_BUTTON, app);
+    await waitFor(() => mock.calls().length === 1, 'the first prompt');
+    xdotool('type', '--delay', '20', 'second question');
+    await sleep(1000);
+    xdotool('key', 'Return');
+    await waitFor(() => mock.calls().length === 2, 'the second prompt');
+    assert.deepEqual(mock.calls().map((call) => call.prompt), ['first question', 'second question']);
+
+    await waitFor(() => countPixels(screenshot(app), GREEN_BUBBLE) > 500, 'the user bubbles');
+    for (const key of ['F5', 'ctrl+r', 'ctrl+shift+r', 'alt+Left', 'alt+Home', 'ctrl+p', 'ctrl+f', 'ctrl+u']) {
+      xdotool('key', key);
+    }
+    await sleep(1500);
+    assert.ok(countPixels(screenshot(app, 'desktop-after-browser-keys'), GREEN_BUBBLE) > 500, 'the conversation is still there');
+    assert.equal(mock.calls().length, 2);
+  });
+
+  test('a reply with 🐟🧡 shows the emoji in colour', async () => {
+    mock.enqueue({ kind: 'text', text: 'Fish and love 🐟🧡' });
+    click(FIELD, app);
+    xdotool('type', '--delay', '20', 'emoji please');
+    xdotool('key', 'Return');
+    // The heart's orange appears in no other part of the chat pane.
+    const orange = ([r, g, b]) => r > 200 && g > 90 && g < 190 && b < 80;
+    await waitFor(() => countPixels(screenshot(app), orange, [400, 0, 800, 600]) > 20, 'colour emoji in the reply');
+    screenshot(app, 'desktop-emoji');
+  });
+
+  test('Ctrl+Q closes the window and the app exits with 0', async () => {
+    xdotool('key', 'ctrl+q');
+    const { code } = await app.child.exited;
+    assert.equal(code, 0);
+    app = null;
+  });
+});
+
+describe('drops', () => {
+  test('a file dragged onto the view is refused: the app never asks for it, the page stays', async () => {
+    const app = await launchApp();
+    const source = startProcess('/usr/bin/python3', [path.join(import.meta.dirname, 'drag-source.py'), '900', '100', 'file:///etc/hostname'], {
+      env: { ...process.env, DISPLAY: display },
+      name: 'drag source',
+    });
+    await waitFor(() => source.output.includes('ready'), 'the drag source');
+    await sleep(500);
+    xdotool('mousemove', '960', '130');
+    xdotool('mousedown', '1');
+    for (let step = 1; step <= 20; step++) {
+      xdotool('mousemove', String(960 - step * 20), String(130 + step * 20));
+      await sleep(50);
+    }
+    xdotool('mousemove', '--window', app.window, ...FIELD.map(String));
+    await sleep(500);
+    xdotool('mouseup', '1');
+    await waitFor(() => source.output.includes('drag-ended'), 'the end of the drag');
+    await stopProcess(source);
+    assert.doesNotMatch(source.output, /data-requested/);
+    assert.match(source.output, /drag-ended: no-target/);
+    assert.ok(countPixels(screenshot(app), ([r, g, b]) => r === 31 && g === 41 && b === 55) > 10_000, 'the home page is still shown');
+    await closeApp(app);
+  });
+});
+
+describe('ending and failing', () => {
+  for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) {
+    test(`${signal} ends the app like closing its window: exit 0`, async () => {
+      const app = await launchApp();
+      process.kill(app.child.pid, signal);
+      const { code } = await app.child.exited;
+      assert.equal(code, 0);
+    });
+  }
+
+  test('web view folders that cannot be made: one line on stderr and exit 101, no crash', async () => {
+    for (const env of [{ XDG_CACHE_HOME: '/proc/nope', XDG_DATA_HOME: '/proc/nope' }, { XDG_RUNTIME_DIR: '/proc/nope' }]) {
+      const run = spawnSync(appBinary, [], {
+        env: { ...process.env, DISPLAY: display, XDG_DATA_HOME: tempDir('data'), XDG_CACHE_HOME: tempDir('cache'), ...env },
+        encoding: 'utf8',
+        timeout: 30_000,
+      });
+      assert.equal(run.status, 101, JSON.stringify(env) + run.stderr);
+      assert.match(run.stderr, /^error while running the tidewisp application: the web view's folder \/proc\/nope\S* cannot be used: [^\n]+\n$/);
+    }
+  });
+
+  test('a page process that dies is replaced: one line, and the home page is back', async () => {
+    const app = await launchApp();
+    // The name is cut to 15 characters; the sandbox's own processes carry other names.
+    const web = execFileSync('pgrep', ['-x', 'WebKitWebProces'], { encoding: 'utf8' }).trim().split('\n');
+    const mine = web.filter((pid) => {
+      let parent = pid;
+      for (let i = 0; i < 6 && parent && parent !== '1'; i++) {
+        if (parent === String(app.child.pid)) return true;
+        parent = readFileSync(`/proc/${parent}/stat`, 'utf8').split(') ')[1].split(' ')[1];
+      }
+      return false;
+    });
+    assert.equal(mine.length, 1, `one web process of this app (${web})`);
+    process.kill(Number(mine[0]), 'SIGKILL');
+    await waitFor(() => app.child.output.includes("the web view's page process crashed; loading the home page again\n"), 'the line');
+    await waitFor(() => countPixels(screenshot(app), ([r, g, b]) => r === 31 && g === 41 && b === 55) > 10_000, 'the home page again');
+    assert.equal(app.child.output.trim().split('\n').filter((line) => line.includes('page process')).length, 1);
+    await closeApp(app);
+  });
+});
+
+describe('quiet standard error in a desktop session', () => {
+  test('a start to the home page and a close print nothing', async () => {
+    const runtime = tempDir('runtime');
+    chmodSync(runtime, 0o700);
+    const bus = startProcess('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { name: 'dbus-daemon' });
+    const address = await new Promise((resolve) => bus.stdout.once('data', (chunk) => resolve(chunk.toString().trim())));
+    const app = await launchApp({ DBUS_SESSION_BUS_ADDRESS: address, XDG_RUNTIME_DIR: runtime });
+    await sleep(3000);
+    xdotool('key', 'ctrl+w');
+    const { code } = await app.child.exited;
+    await stopProcess(bus);
+    assert.equal(code, 0);
+    assert.equal(app.child.output, '');
+  });
+});
