@@ -18,29 +18,41 @@ function profileEnv(baseEnv, profile) {
   };
 }
 
-export function contenders({ appBinary, serverUrl, baseEnv }) {
-  return [
-    {
-      key: "app",
-      name: "Tidewisp (the app)",
-      async start(profile, extraEnv = {}) {
-        const inspectorPort = await freePort();
-        const env = {
-          ...profileEnv(baseEnv, profile),
-          ...extraEnv,
-          TIDEWISP_AUTOMATION: "true",
-          WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspectorPort}`,
-        };
-        const handle = launch(appBinary, [], { env });
-        return { handle, attach: () => attachWebDriver(inspectorPort, env) };
-      },
+// The app, from `binary`, with `variantEnv` on top of the usual environment.
+function appContender(key, name, binary, variantEnv, baseEnv) {
+  return {
+    key,
+    name,
+    // `trace`: a trace file (timeline.mjs) for the app's start-up milestones.
+    async start(profile, extraEnv = {}, { trace } = {}) {
+      const inspectorPort = await freePort();
+      const env = {
+        ...profileEnv(baseEnv, profile),
+        ...variantEnv,
+        ...extraEnv,
+        ...(trace?.env ?? {}),
+        TIDEWISP_AUTOMATION: "true",
+        WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspectorPort}`,
+      };
+      const handle = launch(binary, [], { env, extraFds: trace ? [trace.fd] : [] });
+      return { handle, attach: () => attachWebDriver(inspectorPort, env) };
     },
+  };
+}
+
+// `sameRenderer` is filled in once the app has told which renderer it chose on this machine
+// (its start-up trace), so that MiniBrowser runs with the same one. `variant` ({binary, env}),
+// when given, adds a second build or setting of the app side by side, for trying a change.
+export function contenders({ appBinary, serverUrl, baseEnv, sameRenderer = {}, variant = null }) {
+  return [
+    appContender("app", "Tidewisp (the app)", appBinary, {}, baseEnv),
+    ...(variant ? [appContender("variant", `Variant: ${variant.label}`, variant.binary, variant.env, baseEnv)] : []),
     {
       key: "minibrowser",
       name: "MiniBrowser + asset server",
       async start(profile) {
         const inspectorPort = await freePort();
-        const env = { ...profileEnv(baseEnv, profile), WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${inspectorPort}` };
+        const env = { ...profileEnv(baseEnv, profile), ...sameRenderer, WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${inspectorPort}` };
         // The app's own engine settings: sandbox on, music allowed to start by itself.
         const args = ["--enable-sandbox", "--autoplay-policy=allow", "--enable-developer-extras=true", serverUrl];
         const handle = launch(MINIBROWSER, args, { env });

@@ -7,14 +7,20 @@ import os from "node:os";
 import path from "node:path";
 import { measureChat } from "./chat.mjs";
 import { CHROMIUM, MINIBROWSER, contenders } from "./contenders.mjs";
+import { measureIdle } from "./idle.mjs";
 import { runMicroBenchmarks } from "./micro.mjs";
 import { launch, sleep, stop, stopAllNow } from "./processes.mjs";
 import { measureSize } from "./size.mjs";
 import { cell, fixed, ratio, summarize } from "./stats.mjs";
 import { measureRun } from "./startup.mjs";
+import { MILESTONES } from "./timeline.mjs";
 
 const root = path.resolve(process.argv[2] ?? ".");
 const runs = Math.max(1, Number(process.env.BENCH_RUNS ?? 5) || 5);
+const idleWindowMs = Math.max(1000, Number(process.env.BENCH_IDLE_MS ?? 10000) || 10000);
+const displayPid = Number(process.env.BENCH_XVFB_PID) || null;
+// BENCH_PARTS: a comma-separated subset of warm, idle, cold, chat, micro (default: all).
+const parts = new Set((process.env.BENCH_PARTS ?? "warm,idle,cold,chat,micro").split(",").map((p) => p.trim()));
 const build = `${root}/build`;
 const appBinary = `${build}/native/linux/tidewisp`;
 const serverBinary = `${build}/native/tools/asset-server/tidewisp-asset-server`;
@@ -59,59 +65,108 @@ function version(command, args) {
   }
 }
 
+// BENCH_VARIANT_BINARY and/or BENCH_VARIANT_ENV ("NAME=value NAME=value"): a variant of the
+// app measured side by side with it, for judging a change.
+function variantFromEnv() {
+  const binary = process.env.BENCH_VARIANT_BINARY;
+  const settings = (process.env.BENCH_VARIANT_ENV ?? "").split(/\s+/).filter(Boolean);
+  if (!binary && settings.length === 0) return null;
+  const env = Object.fromEntries(settings.map((s) => [s.slice(0, s.indexOf("=")), s.slice(s.indexOf("=") + 1)]));
+  const label = [binary ? path.relative(root, path.resolve(binary)) : null, ...settings].filter(Boolean).join(" ");
+  return { binary: binary ? path.resolve(binary) : appBinary, env, label };
+}
+
+const loadAverageAtStart = os.loadavg().map((v) => v.toFixed(2)).join(", ");
+
 async function main() {
   const started = Date.now();
   const server = await startAssetServer();
-  const all = contenders({ appBinary, serverUrl: server.url, baseEnv });
-  const results = Object.fromEntries(all.map((c) => [c.key, { warm: [], cold: [] }]));
+  const sameRenderer = {};
+  // BENCH_CONTENDERS: a comma-separated subset of app, variant, minibrowser, chromium.
+  const wanted = process.env.BENCH_CONTENDERS?.split(",").map((k) => k.trim());
+  const all = contenders({ appBinary, serverUrl: server.url, baseEnv, sameRenderer, variant: variantFromEnv() })
+    .filter((c) => c.key === "app" || !wanted || wanted.includes(c.key));
+  // Every key the report may name, measured or not.
+  const results = Object.fromEntries(["app", "variant", "minibrowser", "chromium"].map((key) => [key, { warm: [], cold: [], idle: [] }]));
+  const tracePath = `${tempRoot}/trace.txt`;
+  let renderer = null;
   let chat;
   try {
     // Warm: one unmeasured run fills each profile, then `runs` measured runs reuse it. The
     // first run's start-up also tells when the page can be read without overlapping the load.
+    // The app's first run also tells which renderer it chose here, for MiniBrowser to use.
     const readAt = {};
     for (const c of all) {
       log(`warm-up run: ${c.name}`);
-      const warmUp = await measureRun(c, `${tempRoot}/${c.key}-warm`, { sampleMemory: false, readAtMs: 4000 });
+      const warmUp = await measureRun(c, `${tempRoot}/${c.key}-warm`, { sampleMemory: false, readAtMs: 4000, tracePath });
       if (!warmUp.ok) log(`  ${warmUp.error}`);
+      if (c.key === "app") {
+        renderer = warmUp.renderer;
+        if (renderer === "shm") sameRenderer.WEBKIT_DISABLE_DMABUF_RENDERER = "1";
+        log(`  the app chose renderer ${renderer ?? "unknown"}`);
+      }
       const guess = warmUp.ok ? warmUp.startupMs : 5000;
       readAt[c.key] = { warm: clamp(2 * guess, 2500, 10000), cold: clamp(2.5 * guess, 3000, 12000) };
     }
-    for (let i = 0; i < runs; i++) {
+    for (let i = 0; parts.has("warm") && i < runs; i++) {
       for (const c of all) {
-        const r = await measureRun(c, `${tempRoot}/${c.key}-warm`, { sampleMemory: true, readAtMs: readAt[c.key].warm });
+        const r = await measureRun(c, `${tempRoot}/${c.key}-warm`, { sampleMemory: true, readAtMs: readAt[c.key].warm, tracePath });
         results[c.key].warm.push(r);
         log(`warm ${i + 1}/${runs} ${c.key}: ${r.ok ? `${r.startupMs.toFixed(0)} ms, PSS ${(r.memory.pssKiB / 1024).toFixed(0)} MiB, music ${r.musicPlaying}` : r.error}`);
       }
     }
+    // Idle: warm profiles, nothing attached while measuring; MiniBrowser's window brought to the
+    // app's size (it opens at 1024 x 768).
+    for (let i = 0; parts.has("idle") && i < runs; i++) {
+      for (const c of all) {
+        const r = await measureIdle(c, `${tempRoot}/${c.key}-warm`, {
+          settleMs: clamp(readAt[c.key].warm + 3000, 5000, 15000),
+          windowMs: idleWindowMs,
+          displayPid,
+          unmapped: c.key === "app" || c.key === "variant",
+          resizeTo: c.key === "minibrowser" ? [800, 600] : null,
+        });
+        results[c.key].idle.push(r);
+        const share = (m) => (m ? `${m.share.toFixed(3)} (display ${m.display?.toFixed(3) ?? "?"})` : "");
+        log(`idle ${i + 1}/${runs} ${c.key}: ${r.ok ? `shown ${share(r.shown)}${r.hidden ? `, unmapped ${share(r.hidden)}` : ""}, music ${r.musicThroughout}` : r.error}`);
+      }
+    }
     // Cold: a fresh, empty profile (XDG data, cache and config folders) for every run.
-    for (let i = 0; i < runs; i++) {
+    for (let i = 0; parts.has("cold") && i < runs; i++) {
       for (const c of all) {
         const profile = `${tempRoot}/${c.key}-cold-${i}`;
-        const r = await measureRun(c, profile, { sampleMemory: false, readAtMs: readAt[c.key].cold });
+        const r = await measureRun(c, profile, { sampleMemory: false, readAtMs: readAt[c.key].cold, tracePath });
         rmSync(profile, { recursive: true, force: true });
         results[c.key].cold.push(r);
         log(`cold ${i + 1}/${runs} ${c.key}: ${r.ok ? `${r.startupMs.toFixed(0)} ms` : r.error}`);
       }
     }
-    log("chat latency in the app");
-    chat = await measureChat(all[0], `${tempRoot}/chat`, { rounds: Math.max(10, runs), warmup: 2 });
-    if (!chat.ok) log(`  ${chat.error}`);
+    if (parts.has("chat")) {
+      log("chat latency in the app");
+      chat = await measureChat(all[0], `${tempRoot}/chat`, { rounds: Math.max(10, runs), warmup: 2 });
+      if (!chat.ok) log(`  ${chat.error}`);
+    }
   } finally {
     await stop(server.handle);
   }
   log("size");
   const size = measureSize({ appBinary, bundleDir, tempDir: tempRoot });
-  log("core micro-benchmarks");
-  const micro = runMicroBenchmarks(microBinary, { tempDir: tempRoot });
-  if (!micro.ok) log(`  ${micro.error}`);
+  let micro = { ok: false, error: "left out (BENCH_PARTS)" };
+  if (parts.has("micro")) {
+    log("core micro-benchmarks");
+    micro = runMicroBenchmarks(microBinary, { tempDir: tempRoot });
+    if (!micro.ok) log(`  ${micro.error}`);
+  }
 
   const environment = {
     date: new Date().toISOString(),
+    loadAverageAtStart,
     loadAverage: os.loadavg().map((v) => v.toFixed(2)).join(", "),
+    renderer,
     cpus: os.cpus().length,
     webkit: version(MINIBROWSER, ["--version"]),
     chromium: version(CHROMIUM, ["--version"]),
-    dmabuf: process.env.WEBKIT_DISABLE_DMABUF_RENDERER ? `WEBKIT_DISABLE_DMABUF_RENDERER=${process.env.WEBKIT_DISABLE_DMABUF_RENDERER}` : "WebKit's default renderer (WEBKIT_DISABLE_DMABUF_RENDERER unset)",
+    dmabuf: process.env.WEBKIT_DISABLE_DMABUF_RENDERER ? `WEBKIT_DISABLE_DMABUF_RENDERER=${process.env.WEBKIT_DISABLE_DMABUF_RENDERER}` : "WEBKIT_DISABLE_DMABUF_RENDERER not set by the caller",
     runs,
     seconds: Math.round((Date.now() - started) / 1000),
   };
@@ -144,7 +199,7 @@ function report({ all, results, chat, size, micro, environment }) {
   const row = (...cells) => lines.push(`| ${cells.join(" | ")} |`);
 
   lines.push("# Tidewisp benchmarks", "");
-  lines.push(`${environment.date}; ${environment.cpus} CPUs, load average ${environment.loadAverage}; ${environment.webkit}; ${environment.chromium}; ${environment.dmabuf}; ${environment.runs} runs per figure; figures are median (min to max).`, "");
+  lines.push(`${environment.date}; ${environment.cpus} CPUs, load average (1, 5, 15 min) ${environment.loadAverageAtStart} at the start and ${environment.loadAverage} at the end; ${environment.webkit}; ${environment.chromium}; ${environment.dmabuf}; the app chose renderer ${environment.renderer ?? "unknown"} (MiniBrowser runs with the same); ${environment.runs} runs per figure; figures are median (min to max).`, "");
 
   lines.push("## Start-up: process start to the home page's load event (ms)", "");
   const musicFromStart = (key) => summarize(ok(results[key].warm).map((r) => (r.musicStartAfterLoadMs === null ? null : r.startupMs + r.musicStartAfterLoadMs)));
@@ -160,6 +215,45 @@ function report({ all, results, chat, size, micro, environment }) {
       cell(navigation), cell(musicFromStart(c.key)), ratio(musicFromStart("app"), musicFromStart(c.key)), `${failed} / ${late}`);
   }
   lines.push("", `Start: wall time right before the spawn. End: the page's performance.timeOrigin + loadEventEnd, read after the fact (WebDriver for the app, WebKit's inspector for MiniBrowser, DevTools for Chromium, attached 2x (warm) or 2.5x (cold) the unmeasured first run's start-up after the spawn; "loaded late" counts runs whose load came after that). Navigation start: the page's timeOrigin. Start → music playing: the load plus the music's start after it (memory table). Mind that an <audio> element delays its page's load event until its media is ready (MiniBrowser, Chromium), while the app's music fails at once on the custom scheme and is replayed from a blob: after the load, so its load event comes earlier and its music later. Cold: fresh XDG data, cache and config folders (and Chromium profile) every run, so WebKit also rebuilds GStreamer's plugin registry; the OS file cache stays warm.`, "");
+
+  lines.push("## Idle: home page shown, animation and music running (share of one core)", "");
+  const idle = (key, field, part = "share") => summarize(ok(results[key].idle).map((r) => r[field]?.[part]));
+  row("Contender", "Window shown", "App ÷ this", "Display server meanwhile", "Window unmapped", "Display server meanwhile", "Loaded before / music throughout", "Failed");
+  row("---", "---", "---", "---", "---", "---", "---", "---");
+  for (const c of all) {
+    const good = ok(results[c.key].idle);
+    const unmapped = good.some((r) => r.hidden);
+    row(c.name, cell(idle(c.key, "shown"), 3), ratio(idle("app", "shown"), idle(c.key, "shown")), cell(idle(c.key, "shown", "display"), 3),
+      unmapped ? cell(idle(c.key, "hidden"), 3) : "", unmapped ? cell(idle(c.key, "hidden", "display"), 3) : "",
+      `${good.filter((r) => r.loadedBefore).length} / ${good.filter((r) => r.musicThroughout).length} of ${good.length}`,
+      results[c.key].idle.length - good.length);
+  }
+  lines.push("", `CPU time (user + system) of the contender's whole process tree over ${idleWindowMs / 1000} s of wall time, from /proc, with nothing attached: the page is read only afterwards to check it had loaded before the window and the music played throughout. Warm profiles; each contender started anew, measured once start-up is over (the load plus 3 s). The virtual display's server does part of the drawing, so its CPU over the same window stands beside. Unmapped: the app's window unmapped with xdotool (minimising, without a window manager here), measured after 2 s. MiniBrowser's window is resized to 800 x 600 (its page area a toolbar shorter than the app's).`, "");
+
+  lines.push("## Start-up timeline (ms after the spawn, median)", "");
+  const milestone = (key, kind, name) => summarize(ok(results[key][kind]).map((r) => r.timeline?.[name]));
+  const others = all.filter((c) => c.key !== "app");
+  row("Milestone", "App warm", "App cold", ...others.map((c) => `${c.key} warm`), "Source");
+  row("---", "---", "---", ...others.map(() => "---"), "---");
+  const sources = { domContentLoaded: "page", firstPaint: "page", firstContentfulPaint: "page", load: "page", musicPlaying: "page", webProcessStarted: "/proc" };
+  for (const [name, label] of MILESTONES) {
+    const one = (key, kind) => {
+      const stats = milestone(key, kind, name);
+      return stats ? fixed(stats.median) : "";
+    };
+    row(label, one("app", "warm"), one("app", "cold"), ...others.map((c) => one(c.key, "warm")), sources[name] ?? "app trace");
+  }
+  const answers = (kind) => {
+    const paths = [...new Set(ok(results.app[kind]).flatMap((r) => Object.keys(r.answerMs ?? {})))];
+    return paths
+      .map((p) => ({ p, ms: summarize(ok(results.app[kind]).map((r) => r.answerMs?.[p] ?? null)) }))
+      .filter((a) => a.ms)
+      .sort((a, b) => b.ms.median - a.ms.median)
+      .slice(0, 4)
+      .map((a) => `${a.p} ${a.ms.median.toFixed(1)}`)
+      .join(", ");
+  };
+  lines.push("", `Page milestones from navigation and paint timing (first paint: WebKit and Chromium report first-contentful-paint; "first paint" only where the engine has it) and the music's currentTime; the app's UI-process milestones from its start-up trace (TIDEWISP_TRACE_FD, benchmark only). The web process start is the first WebKitWebProcess's start time in /proc against the app's own. Longest answers in the UI process (ms summed per run, warm): ${answers("warm") || "n/a"}; cold: ${answers("cold") || "n/a"}.`, "");
 
   lines.push("## Memory after load, music playing (warm runs, whole process tree, MiB)", "");
   row("Contender", "RSS", "PSS", "App ÷ this (PSS)", "App ÷ this (RSS)", "Processes", "Music playing", "Music starts after load (ms)");
@@ -230,6 +324,13 @@ function report({ all, results, chat, size, micro, environment }) {
     row(text, value === null || value === undefined || Number.isNaN(value) ? "n/a" : `${value.toFixed(digits)}${unit}`,
       value === null || value === undefined || Number.isNaN(value) ? "n/a" : value <= limit ? "yes" : "no");
   const rel = (a, b) => (a && b ? a.median / b.median : null);
+  const idleRel = (key) => rel(idle("app", "shown"), idle(key, "shown"));
+  goal("Idle CPU, window shown ≤ 0.5x Chromium's", idleRel("chromium"), 0.5);
+  goal("Idle CPU, window unmapped ≤ 0.02 of a core", idle("app", "hidden")?.median, 0.02, "", 3);
+  goal("Start-up (warm) ≤ 0.7x Chromium's", rel(startup("app", "warm"), startup("chromium", "warm")), 0.7);
+  goal("Start-up (cold) ≤ 0.9x Chromium's", rel(startup("app", "cold"), startup("chromium", "cold")), 0.9);
+  goal("Memory (PSS), music playing ≤ 0.6x Chromium's", rel(memory("app", "pssKiB"), memory("chromium", "pssKiB")), 0.6);
+  goal("Memory (PSS), music playing ≤ 0.9x MiniBrowser's", rel(memory("app", "pssKiB"), memory("minibrowser", "pssKiB")), 0.9);
   goal("Start-up (warm) ≤ 1.05x MiniBrowser's", rel(startup("app", "warm"), startup("minibrowser", "warm")), 1.05);
   goal("Start-up (cold) ≤ 1.05x MiniBrowser's", rel(startup("app", "cold"), startup("minibrowser", "cold")), 1.05);
   goal("Start-up (warm) ≤ 0.5x Chromium's", rel(startup("app", "warm"), startup("chromium", "warm")), 0.5);

@@ -42,10 +42,11 @@ export async function waitForPort(port, timeoutMs, alive = () => true) {
 const launched = new Set();
 
 // Starts a program in a process group of its own; `startedAt` is the wall time taken right
-// before the spawn, the start reference used for every contender alike.
-export function launch(command, args, { env, logFile } = {}) {
+// before the spawn, the start reference used for every contender alike. `extraFds` become the
+// child's descriptors 3, 4, ...
+export function launch(command, args, { env, logFile, extraFds = [] } = {}) {
   const startedAt = wallNow();
-  const child = spawn(command, args, { env, detached: true, stdio: ["ignore", "pipe", "pipe"] });
+  const child = spawn(command, args, { env, detached: true, stdio: ["ignore", "pipe", "pipe", ...extraFds] });
   let log = "";
   const keep = (chunk) => {
     if (log.length < 20000) log += chunk;

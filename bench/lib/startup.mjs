@@ -9,17 +9,22 @@
 //
 // Memory: once the music plays (its currentTime advances) and one more second has passed, RSS
 // and PSS from /proc/PID/smaps_rollup summed over the whole process tree.
+//
+// Timeline (the app, given `tracePath`): its start-up milestones, see timeline.mjs.
 import { PAGE_STATE } from "./page-readers.mjs";
 import { memoryOf, processTree, sleep, stop, wallNow } from "./processes.mjs";
+import { PAGE_TIMELINE, answerTimes, processStartsMs, rendererOf, timelineOf, traceFile } from "./timeline.mjs";
 
 const LOAD_TIMEOUT_MS = 45000;
 const MUSIC_TIMEOUT_MS = 15000;
 
 const playing = (state) => state.audioPaused === false && state.audioTime > 0;
 
-export async function measureRun(contender, profile, { sampleMemory, readAtMs }) {
-  const { handle, attach, marker } = await contender.start(profile);
+export async function measureRun(contender, profile, { sampleMemory, readAtMs, tracePath }) {
+  const trace = tracePath ? traceFile(tracePath) : null;
+  const { handle, attach, marker } = await contender.start(profile, {}, { trace });
   let reader = null;
+  let traced = null;
   try {
     const attachAt = handle.startedAt + readAtMs;
     while (wallNow() < attachAt) {
@@ -38,16 +43,23 @@ export async function measureRun(contender, profile, { sampleMemory, readAtMs })
     }
     if (state.loadEventEnd === null) throw new Error(`${contender.key}: no load event in ${LOAD_TIMEOUT_MS} ms`);
     const loadEventEnd = state.loadEventEnd;
+    const page = await reader.evaluate(PAGE_TIMELINE);
+    const processes = processStartsMs(handle.pid, processTree(handle.pid, marker));
+    const musicDeadline = Date.now() + MUSIC_TIMEOUT_MS;
+    while (!playing(state) && Date.now() < musicDeadline) {
+      await sleep(100);
+      state = await reader.evaluate(PAGE_STATE);
+    }
     let memory = null;
     if (sampleMemory) {
-      const musicDeadline = Date.now() + MUSIC_TIMEOUT_MS;
-      while (!playing(state) && Date.now() < musicDeadline) {
-        await sleep(100);
-        state = await reader.evaluate(PAGE_STATE);
-      }
       await sleep(1000);
       memory = memoryOf(processTree(handle.pid, marker));
       state = await reader.evaluate(PAGE_STATE);
+    }
+    // Playback runs at normal rate, so its start lies currentTime before the reading.
+    const musicStartedAt = playing(state) ? state.now - state.audioTime * 1000 : null;
+    if (trace) {
+      traced = trace.read();
     }
     return {
       ok: true,
@@ -58,9 +70,11 @@ export async function measureRun(contender, profile, { sampleMemory, readAtMs })
       loadedAfterAttach: loadEventEnd > attachedAt,
       memory,
       musicPlaying: playing(state),
-      // Playback runs at normal rate, so its start lies currentTime before the reading.
-      musicStartAfterLoadMs: playing(state) ? state.now - state.audioTime * 1000 - loadEventEnd : null,
+      musicStartAfterLoadMs: musicStartedAt === null ? null : musicStartedAt - loadEventEnd,
       audio: { paused: state.audioPaused, time: state.audioTime, error: state.audioError },
+      timeline: timelineOf({ startedAt: handle.startedAt, trace: traced ?? [], page, processes, musicStartedAt }),
+      renderer: traced ? rendererOf(traced) : null,
+      answerMs: traced ? answerTimes(traced) : null,
     };
   } catch (error) {
     const step = reader ? "reading the page" : "starting";
@@ -68,5 +82,6 @@ export async function measureRun(contender, profile, { sampleMemory, readAtMs })
   } finally {
     await reader?.close().catch(() => {});
     await stop(handle, marker);
+    if (trace && !traced) trace.read();
   }
 }

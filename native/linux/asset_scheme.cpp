@@ -3,9 +3,14 @@
 
 #include "reason_phrase.h"
 #include "response_headers.h"
+#include "startup_trace.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
+
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 namespace tidewisp {
@@ -26,11 +31,33 @@ SoupMessageHeaders* soupHeadersFrom(const HeaderList& headers) {
     return soup_headers;
 }
 
+// Streams this large (the music) are read whole for each answer and then not again for minutes.
+constexpr std::size_t kLargeStream = 1024 * 1024;
+
+// Drops the executable's pages that hold the large streams from this process's memory: they
+// are clean and read-only, so the next read maps them again from the page cache.
+void releaseLargeStreams(const AssetBundle& bundle) {
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    for (const AssetEntry& entry : bundle.entries) {
+        if (entry.data.size() < kLargeStream) {
+            continue;
+        }
+        const auto begin = reinterpret_cast<std::uintptr_t>(entry.data.data());
+        const std::uintptr_t first = (begin + page - 1) / page * page;
+        const std::uintptr_t last = (begin + entry.data.size()) / page * page;
+        if (last > first) {
+            madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+        }
+    }
+}
+
 void answerAssetRequest(WebKitURISchemeRequest* request, gpointer data) {
     const auto& protocol = *static_cast<const AssetProtocol*>(data);
 
     AssetRequest asset_request;
     asset_request.uri = webkit_uri_scheme_request_get_uri(request);
+    const std::string_view traced_path = webkit_uri_scheme_request_get_path(request);
+    traceMilestone("asset-request", traced_path);
     if (const char* method = webkit_uri_scheme_request_get_http_method(request)) {
         asset_request.method = method;
     }
@@ -44,10 +71,14 @@ void answerAssetRequest(WebKitURISchemeRequest* request, gpointer data) {
                                     served.error().path.c_str());
         webkit_uri_scheme_request_finish_error(request, error);
         g_error_free(error);
+        traceMilestone("asset-answered", traced_path);
         return;
     }
     AssetResponse& response = *served;
 
+    if (response.body.size() >= kLargeStream) {
+        releaseLargeStreams(*protocol.bundle);
+    }
     // The body moves into the GBytes, which frees it when WebKit is done: no further copy.
     auto* body = new Body(std::move(response.body));
     const auto body_size = static_cast<gint64>(body->size());
@@ -65,6 +96,7 @@ void answerAssetRequest(WebKitURISchemeRequest* request, gpointer data) {
     webkit_uri_scheme_response_set_http_headers(answer, soupHeadersFrom(webViewHeaders(response)));
     webkit_uri_scheme_request_finish_with_response(request, answer);
     g_object_unref(answer);
+    traceMilestone("asset-answered", traced_path);
 }
 
 } // namespace

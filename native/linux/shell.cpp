@@ -2,14 +2,16 @@
 // until the window is closed.
 #include "shell.h"
 
-#include "secret_store.h"
-#include "service_key.h"
 #include "context_menu.h"
 #include "exit_signals.h"
 #include "keys.h"
 #include "page_process.h"
 #include "profile_folder.h"
+#include "render_node.h"
+#include "secret_store.h"
+#include "service_key.h"
 #include "shell_plan.h"
+#include "startup_trace.h"
 #include "web_view.h"
 #include "window_icons.h"
 
@@ -19,6 +21,7 @@
 #include <memory>
 
 #include <gtk/gtk.h>
+#include <malloc.h>
 
 namespace tidewisp {
 namespace {
@@ -103,12 +106,24 @@ void closeWindowOnViewClose(WebKitWebView*, gpointer window) {
     gtk_widget_destroy(GTK_WIDGET(window));
 }
 
+// Before anything of WebKit starts: it reads the variable once.
+void applyRenderer(const RendererChoice& choice) {
+    if (choice.disable_dmabuf_value) {
+        g_setenv(std::string(kDisableDmabufVariable).c_str(), choice.disable_dmabuf_value->c_str(),
+                 TRUE);
+    }
+    const std::string name(rendererName(choice.renderer));
+    traceMilestone("renderer", choice.set_by_user ? name + " user" : name);
+}
+
 } // namespace
 
 Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descriptor) {
-    auto plan = planShell(descriptor, {Platform::Linux, environmentValue, [] {
-                                           return lookUpStoredKey(kStoreLookupBound);
-                                       }});
+    openStartupTrace();
+    traceMilestone("shell-start");
+    auto plan = planShell(descriptor,
+                          {Platform::Linux, environmentValue,
+                           [] { return lookUpStoredKey(kStoreLookupBound); }, renderNodeUsable()});
     if (!plan) {
         return Unexpected{plan.error()};
     }
@@ -118,6 +133,11 @@ Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descript
     for (const std::string& variable : plan->dropped_variables) {
         unsetenv(variable.c_str());
     }
+    applyRenderer(plan->renderer);
+    // Decoded answers are large and short-lived (the music alone is 7.7 MB). Mapped on their
+    // own, they go back to the system when freed; glibc's moving threshold would keep them in
+    // the heap after the first one.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 
     g_set_prgname("tidewisp");
     // Arguments are ignored, so GTK never sees them either.
@@ -132,6 +152,7 @@ Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descript
     shell->plan = std::move(*plan);
     const ShellPlan& app = shell->plan;
     g_set_application_name(app.window.caption.c_str());
+    traceMilestone("gtk-ready");
 
     const std::string data_folder = profileFolder(g_get_user_data_dir(), app.profile_folder_name);
     const std::string cache_folder = profileFolder(g_get_user_cache_dir(), app.profile_folder_name);
@@ -171,7 +192,9 @@ Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descript
     shell->key.key = app.key.value;
     shell->key.offer_dialog = app.offer_key_dialog;
     followServiceKey(shell->key);
-    shell->menu_actions.open_key_dialog = [key = &shell->key] { openKeyDialog(*key); };
+    shell->menu_actions.open_key_dialog = [key = &shell->key] {
+        openKeyDialog(*key);
+    };
     // Drops never reach the page: the view is no drop target at all.
     gtk_drag_dest_unset(GTK_WIDGET(shell->view));
     installContextMenu(shell->view, &shell->menu_actions);

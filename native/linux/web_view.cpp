@@ -2,6 +2,7 @@
 #include "web_view.h"
 
 #include "asset_scheme.h"
+#include "startup_trace.h"
 #include "url.h"
 
 namespace tidewisp {
@@ -56,6 +57,11 @@ void startAutomationSession(WebKitWebContext*, WebKitAutomationSession* session,
     g_signal_connect(session, "create-web-view", G_CALLBACK(answerCreateWebView), data);
 }
 
+// WebKit asks for the extensions while a new web process initialises.
+void traceWebProcessInit(WebKitWebContext*, gpointer) {
+    traceMilestone("web-process-init");
+}
+
 } // namespace
 
 WebKitWebContext* createWebContext(const AssetProtocol& protocol,
@@ -70,6 +76,8 @@ WebKitWebContext* createWebContext(const AssetProtocol& protocol,
     webkit_web_context_set_automation_allowed(context, options.automation_allowed);
     webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     registerAssetScheme(context, protocol);
+    g_signal_connect(context, "initialize-web-extensions",
+                     G_CALLBACK(traceWebProcessInit), nullptr);
     return context;
 }
 

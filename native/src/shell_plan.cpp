@@ -84,7 +84,6 @@ Expected<ShellPlan, std::string> planShell(const AppDescriptor& descriptor,
     plan.settings_script = settingsScript(plan.key.value, plan.settings_base_url, plan.model);
 
     plan.profile_folder_name = settings.packaging.bundle_id;
-    plan.automation = environment(kAutomationVariable) == "true";
     if (windows) {
         plan.browser_arguments = plan.window.extra_browser_switches.value_or(
             std::string(kDefaultWindowsBrowserArguments));
@@ -97,6 +96,9 @@ Expected<ShellPlan, std::string> planShell(const AppDescriptor& descriptor,
         if (runtime.mode == RuntimeInstallMode::FixedRuntime) {
             plan.fixed_runtime_folder = runtime.fixed_runtime_path;
         }
+    } else {
+        plan.renderer =
+            chooseRenderer(environment(kDisableDmabufVariable), platform.gpu_render_node);
     }
 
     plan.assets = descriptor.assets;

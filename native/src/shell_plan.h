@@ -1,6 +1,7 @@
 // What a window shell does with the descriptor, decided once for every platform: the checks
 // that refuse a descriptor, the one window, the origin and start URL, the settings script, the
-// profile folder, the asset protocol, the browser arguments, the fixed runtime and automation.
+// profile folder, the asset protocol, the browser arguments, the fixed runtime, automation and
+// the Linux renderer.
 // Each shell only turns a plan into calls of its toolkit. Environment values reach the plan
 // through the shell's reader, so which variable is read and what its value means live here.
 #pragma once
@@ -8,6 +9,7 @@
 #include "app_descriptor.h"
 #include "asset_protocol.h"
 #include "expected.h"
+#include "renderer_choice.h"
 #include "service_settings.h"
 
 #include <functional>
@@ -49,6 +51,7 @@ struct ShellPlatform {
     // The key in the desktop's secret store; asked only when GEMINI_API_KEY is unset. May be
     // empty: then no key is stored.
     std::function<std::optional<std::string>()> stored_key;
+    bool gpu_render_node = false; // Linux: a DRM render node opens
 };
 
 struct ShellPlan {
@@ -80,6 +83,8 @@ struct ShellPlan {
     std::optional<std::string> fixed_runtime_folder;
     // The web view is open to browser automation (on Windows through `browser_arguments`).
     bool automation = false;
+    // Linux: WebKit's renderer, and the variable the shell sets for it before WebKit starts.
+    RendererChoice renderer;
     std::shared_ptr<const AssetBundle> assets; // keeps protocol.bundle alive
     AssetProtocol protocol;                    // answers the application scheme
 };

@@ -196,6 +196,34 @@ TEST(PlanShell, TheEnvironmentSetsTheSettingsScriptAndAutomation) {
     EXPECT_FALSE(plan->automation);
 }
 
+TEST(PlanShell, OnLinuxTheRendererFollowsTheRenderNodeUnlessTheUserSaid) {
+    const struct {
+        Platform system;
+        std::map<std::string, std::string> variables;
+        bool render_node;
+        Renderer renderer;
+        std::optional<std::string> value_set;
+    } cases[] = {
+        {Platform::Linux, {}, false, Renderer::SharedMemory, "1"},
+        {Platform::Linux, {}, true, Renderer::DmaBuf, std::nullopt},
+        {Platform::Linux,
+         {{"WEBKIT_DISABLE_DMABUF_RENDERER", "0"}},
+         false,
+         Renderer::DmaBuf,
+         std::nullopt},
+        // WebView2 has no such choice: nothing is set.
+        {Platform::Windows, {}, false, Renderer::DmaBuf, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        ShellPlatform platform = platformWith(c.system, c.variables);
+        platform.gpu_render_node = c.render_node;
+        const auto plan = planShell(appDescriptor(), platform);
+        ASSERT_TRUE(plan.has_value());
+        EXPECT_EQ(plan->renderer.renderer, c.renderer);
+        EXPECT_EQ(plan->renderer.disable_dmabuf_value, c.value_set);
+    }
+}
+
 TEST(PlanShell, TheModelServiceSettings) {
     const std::string refused_base = "GOOGLE_GEMINI_BASE_URL refused: plain http:// to a host "
                                      "other than this machine would carry the key unencrypted; "

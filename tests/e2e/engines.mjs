@@ -5,7 +5,7 @@
 // server. Both expose the same methods (goto, evaluate, type, click, press,
 // screenshot, setViewport, reload, back, consoleErrors, ...).
 
-import { writeFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
 import {
@@ -85,11 +85,12 @@ class Page {
 }
 
 class WebKitPage extends Page {
-  constructor(session, origin) {
+  constructor(session, origin, display) {
     super();
     this.name = 'webkit';
     this.session = session;
     this.origin = origin;
+    this.display = display;
     this.canRoute = false;
     this.canEmulateColorScheme = false;
   }
@@ -150,9 +151,11 @@ class WebKitPage extends Page {
     await this.session.sendKeys(selector, Key.ENTER);
   }
 
+  // Taken from the X server: with WebKit's shared-memory renderer, WebKitWebDriver's own
+  // screenshot of a page that paints nothing new waits for a frame that never comes.
   async screenshot(name) {
     const file = this.screenshotPath(name);
-    writeFileSync(file, await this.session.screenshot());
+    execFileSync('import', ['-window', 'root', file], { env: { ...process.env, DISPLAY: this.display } });
     return file;
   }
 
@@ -295,7 +298,7 @@ export async function launchWebKit({ mockUrl, apiKey = FAKE_API_KEY }) {
   } catch (error) {
     throw new Error(`no WebDriver session with the app: ${error.message}\n--- WebKitWebDriver and app output:\n${server.process.output}`);
   }
-  const page = new WebKitPage(session, process.env.TIDEWISP_E2E_WEBKIT_ORIGIN ?? 'tidewisp://localhost');
+  const page = new WebKitPage(session, process.env.TIDEWISP_E2E_WEBKIT_ORIGIN ?? 'tidewisp://localhost', display);
   page.driverProcess = server.process;
   await session.setTimeouts({ pageLoad: PAGE_LOAD_TIMEOUT_MS, script: 30000 });
   onStop(() => (page.unresponsive ? undefined : session.delete().catch(() => {})));

@@ -1,0 +1,69 @@
+// The benchmark's start-up trace: milestone lines on a descriptor the benchmark hands over.
+#include "startup_trace.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace tidewisp {
+namespace {
+
+constexpr const char* kTraceVariable = "TIDEWISP_TRACE_FD";
+
+int trace_fd = -1;
+
+double wallClockMs() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+} // namespace
+
+void openStartupTrace() {
+    const char* value = std::getenv(kTraceVariable);
+    if (value == nullptr) {
+        return;
+    }
+    char* end = nullptr;
+    const long fd = std::strtol(value, &end, 10);
+    const bool valid = end != value && *end == '\0' && fd > 2 && fd < 1024 &&
+                       fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC) == 0;
+    unsetenv(kTraceVariable);
+    trace_fd = valid ? static_cast<int>(fd) : -1;
+}
+
+void traceMilestone(std::string_view milestone, std::string_view detail) {
+    if (trace_fd < 0) {
+        return;
+    }
+    char time_text[32];
+    std::snprintf(time_text, sizeof time_text, " %.3f", wallClockMs());
+    std::string line(milestone);
+    line += time_text;
+    if (!detail.empty()) {
+        line += ' ';
+        line += detail;
+    }
+    line += '\n';
+    // One write per line keeps lines whole; a failing trace is dropped, never reported.
+    std::size_t written = 0;
+    while (written < line.size()) {
+        const ssize_t n = write(trace_fd, line.data() + written, line.size() - written);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            trace_fd = -1;
+            return;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+}
+
+} // namespace tidewisp
