@@ -76,8 +76,8 @@ WebKitWebContext* createWebContext(const AssetProtocol& protocol,
     webkit_web_context_set_automation_allowed(context, options.automation_allowed);
     webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     registerAssetScheme(context, protocol);
-    g_signal_connect(context, "initialize-web-extensions",
-                     G_CALLBACK(traceWebProcessInit), nullptr);
+    g_signal_connect(context, "initialize-web-extensions", G_CALLBACK(traceWebProcessInit),
+                     nullptr);
     return context;
 }
 

@@ -21,7 +21,7 @@ struct HostWindowEvents {
     std::function<void()> destroyed;          // before the quit message is posted
 };
 
-// Creates and shows the window with the spec's caption, inner size (logical pixels), sizing
+// Creates and shows the window with the window spec's caption, inner size (logical pixels), sizing
 // and caption buttons, and `icon` as its small icon (the system's default when it is empty).
 // The events must outlive the window.
 Expected<HWND, std::string> createHostWindow(const WindowSpec& spec, const RgbaImage& icon,
