@@ -125,7 +125,10 @@ HRESULT answerWebResourceRequest(const AssetProtocol& protocol,
         return E_FAIL;
     const std::string url_text = takeCoTaskString(url);
 
-    const std::optional<std::string> internal_uri = internalUriFromWebViewUrl(url_text);
+    // The origin the plan chose says whether the pages sit under http:// or https://.
+    const bool plain_http_origin = protocol.origin.starts_with("http://");
+    const std::optional<std::string> internal_uri =
+        internalUriFromWebViewUrl(url_text, kAppScheme, plain_http_origin);
     if (!internal_uri)
         return S_OK;
 
