@@ -86,8 +86,8 @@ void ServeSong(benchmark::State& state) {
     std::size_t size = 0;
     for (auto _ : state) {
         auto answer = tidewisp::serveAsset(protocol, request);
-        size = answer->body.size();
-        benchmark::DoNotOptimize(answer->body.data());
+        size = tidewisp::bodySize(answer->body);
+        benchmark::DoNotOptimize(answer->body);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
@@ -113,7 +113,7 @@ void ServeScript(benchmark::State& state) {
         std::string("tidewisp://localhost") + kPresentKey, "GET", {}, {}};
     for (auto _ : state) {
         auto answer = tidewisp::serveAsset(protocol, request);
-        benchmark::DoNotOptimize(answer->body.data());
+        benchmark::DoNotOptimize(answer->body);
     }
 }
 BENCHMARK(ServeScript)->Unit(benchmark::kMicrosecond);
@@ -177,7 +177,7 @@ void RatioServeSongVsMemcpy(benchmark::State& state) {
         state, 1,
         [&] {
             auto answer = tidewisp::serveAsset(protocol, request);
-            benchmark::DoNotOptimize(answer->body.data());
+            benchmark::DoNotOptimize(answer->body);
         },
         [&] {
             std::unique_ptr<std::uint8_t[]> fresh(new std::uint8_t[decoded->size()]);
@@ -197,7 +197,7 @@ void RatioServeScriptVsOneShotBrotli(benchmark::State& state) {
         state, 1,
         [&] {
             auto answer = tidewisp::serveAsset(protocol, request);
-            benchmark::DoNotOptimize(answer->body.data());
+            benchmark::DoNotOptimize(answer->body);
         },
         [&] {
             std::unique_ptr<std::uint8_t[]> out(new std::uint8_t[entry.decoded_size]);

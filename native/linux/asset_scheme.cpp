@@ -31,24 +31,55 @@ SoupMessageHeaders* soupHeadersFrom(const HeaderList& headers) {
     return soup_headers;
 }
 
-// Streams this large (the music) are read whole for each answer and then not again for minutes.
-constexpr std::size_t kLargeStream = 1024 * 1024;
+// Files this large (the music) are read once per answer and then not again for minutes.
+constexpr std::size_t kLargeBody = 1024 * 1024;
 
-// Drops the executable's pages that hold the large streams from this process's memory: they
-// are clean and read-only, so the next read maps them again from the page cache.
-void releaseLargeStreams(const AssetBundle& bundle) {
+// Drops a piece of the executable's read-only data from this process's memory once WebKit has
+// read it: the pages are clean, so a later answer maps them again from the page cache.
+void releasePages(gpointer piece_start, std::size_t size) {
     const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    for (const AssetEntry& entry : bundle.entries) {
-        if (entry.data.size() < kLargeStream) {
-            continue;
-        }
-        const auto begin = reinterpret_cast<std::uintptr_t>(entry.data.data());
-        const std::uintptr_t first = (begin + page - 1) / page * page;
-        const std::uintptr_t last = (begin + entry.data.size()) / page * page;
-        if (last > first) {
-            madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
-        }
+    const auto begin = reinterpret_cast<std::uintptr_t>(piece_start);
+    const std::uintptr_t first = (begin + page - 1) / page * page;
+    const std::uintptr_t last = (begin + size) / page * page;
+    if (last > first) {
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
     }
+}
+
+struct ReleasedPiece {
+    gpointer start;
+    std::size_t size;
+};
+
+// A stream over the body's pieces. Stored files are read straight from the executable, nothing
+// copied or allocated here; a decoded body moves into the stream, which frees it when done.
+GInputStream* streamOver(AssetBody body) {
+    GInputStream* stream = g_memory_input_stream_new();
+    auto* memory = G_MEMORY_INPUT_STREAM(stream);
+    const bool large = bodySize(body) >= kLargeBody;
+    for (const auto part : body.stored) {
+        auto* start = const_cast<std::uint8_t*>(part.data());
+        GBytes* bytes = large ? g_bytes_new_with_free_func(
+                                    start, part.size(),
+                                    [](gpointer owned) {
+                                        auto* piece = static_cast<ReleasedPiece*>(owned);
+                                        releasePages(piece->start, piece->size);
+                                        delete piece;
+                                    },
+                                    new ReleasedPiece{start, part.size()})
+                              : g_bytes_new_static(start, part.size());
+        g_memory_input_stream_add_bytes(memory, bytes);
+        g_bytes_unref(bytes);
+    }
+    if (body.stored.empty() && !body.decoded.empty()) {
+        auto* decoded = new Body(std::move(body.decoded));
+        GBytes* bytes = g_bytes_new_with_free_func(
+            decoded->data(), decoded->size(),
+            [](gpointer owned) { delete static_cast<Body*>(owned); }, decoded);
+        g_memory_input_stream_add_bytes(memory, bytes);
+        g_bytes_unref(bytes);
+    }
+    return stream;
 }
 
 void answerAssetRequest(WebKitURISchemeRequest* request, gpointer data) {
@@ -76,17 +107,8 @@ void answerAssetRequest(WebKitURISchemeRequest* request, gpointer data) {
     }
     AssetResponse& response = *served;
 
-    if (response.body.size() >= kLargeStream) {
-        releaseLargeStreams(*protocol.bundle);
-    }
-    // The body moves into the GBytes, which frees it when WebKit is done: no further copy.
-    auto* body = new Body(std::move(response.body));
-    const auto body_size = static_cast<gint64>(body->size());
-    GBytes* bytes = g_bytes_new_with_free_func(
-        body->data(), body->size(), [](gpointer owned) { delete static_cast<Body*>(owned); }, body);
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    g_bytes_unref(bytes);
-
+    const auto body_size = static_cast<gint64>(bodySize(response.body));
+    GInputStream* stream = streamOver(std::move(response.body));
     WebKitURISchemeResponse* answer = webkit_uri_scheme_response_new(stream, body_size);
     g_object_unref(stream);
     const std::string reason(reasonPhraseFor(response.status));

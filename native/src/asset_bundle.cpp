@@ -53,17 +53,29 @@ const AssetEntry* findAssetEntry(const AssetBundle& bundle, std::string_view key
     return sameKey(entry.key, key) ? &entry : nullptr;
 }
 
+std::optional<std::vector<std::span<const std::uint8_t>>> storedContent(const AssetEntry& entry) {
+    const auto blocks = storedBlocksOf(entry.data, entry.decoded_size);
+    if (!blocks) {
+        return std::nullopt;
+    }
+    std::vector<std::span<const std::uint8_t>> parts;
+    parts.reserve(blocks->size());
+    for (const StoredBlock& block : *blocks) {
+        parts.push_back(entry.data.subspan(block.offset, block.length));
+    }
+    return parts;
+}
+
 std::optional<std::vector<std::uint8_t>> decodeAssetEntry(const AssetEntry& entry) {
     // Media barely compresses, so the generator's streams for it are usually in stored form.
     // Copying those straight out skips libbrotli's detour through its 4 MB ring buffer, which
     // made a large file cost three times a memcpy. Every other stream, damaged ones included,
     // goes to libbrotli, which has the last word.
-    if (const auto blocks = storedBlocksOf(entry.data, entry.decoded_size)) {
+    if (const auto parts = storedContent(entry)) {
         std::vector<std::uint8_t> out;
         out.reserve(entry.decoded_size);
-        for (const StoredBlock& block : *blocks) {
-            const auto* start = entry.data.data() + block.offset;
-            out.insert(out.end(), start, start + block.length);
+        for (const auto part : *parts) {
+            out.insert(out.end(), part.begin(), part.end());
         }
         return out;
     }

@@ -17,6 +17,10 @@ namespace tidewisp {
 // The entry stored under the key, or null: one hash, one slot, one key comparison, no decoding.
 const AssetEntry* findAssetEntry(const AssetBundle& bundle, std::string_view key);
 
+// The file's bytes where they lie in the executable's read-only data, for a stream in stored form
+// (what barely shrinks: pictures, music, fonts); nothing for any other stream.
+std::optional<std::vector<std::span<const std::uint8_t>>> storedContent(const AssetEntry& entry);
+
 // The whole stream decoded into a fresh buffer; nothing when it is damaged, has bytes after its
 // end, or decodes to a length other than the recorded one.
 std::optional<std::vector<std::uint8_t>> decodeAssetEntry(const AssetEntry& entry);

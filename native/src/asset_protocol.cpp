@@ -102,18 +102,40 @@ AssetKey candidateKey(const Candidate& candidate, const std::string& lookup_path
     return assetKeyFrom(lookup_path + std::string(candidate.suffix));
 }
 
+// The file under `key`, pieces borrowed from the bundle where it is stored whole; nothing when
+// the key is absent or its stream is damaged.
+std::optional<AssetBody> readBody(const AssetBundle* bundle, const AssetKey& key) {
+    const AssetEntry* entry = bundle != nullptr ? findAssetEntry(*bundle, key.text) : nullptr;
+    if (entry == nullptr) {
+        return std::nullopt;
+    }
+    if (auto stored = storedContent(*entry)) {
+        return AssetBody{{}, std::move(*stored)};
+    }
+    if (auto decoded = decodeAssetEntry(*entry)) {
+        return AssetBody{std::move(*decoded), {}};
+    }
+    return std::nullopt;
+}
+
 AssetResponse answer(const AssetProtocol& protocol, const AssetKey& served,
-                     std::string_view lookup_path, std::vector<std::uint8_t> body) {
+                     std::string_view lookup_path, AssetBody body) {
     if (endsWith(served.text, ".html")) {
-        const std::string_view raw(reinterpret_cast<const char*>(body.data()), body.size());
+        body = AssetBody{flatBody(body), {}};
+        const std::string_view raw(reinterpret_cast<const char*>(body.decoded.data()),
+                                   body.decoded.size());
         // Compared whole: a cut-off four-byte sequence is replaced by three bytes.
         if (std::string text = utf8Lossy(raw); text != raw) {
-            body.assign(text.begin(), text.end());
+            body.decoded.assign(text.begin(), text.end());
         }
     }
+    // Signatures sit in the first bytes; a stored piece is a whole MiB unless it is the file.
+    const auto parts = bodyParts(body);
+    const std::span<const std::uint8_t> head =
+        parts.empty() ? std::span<const std::uint8_t>{} : parts.front();
     AssetResponse response;
     response.status = 200;
-    response.content_type = std::string(contentTypeFor(body, lookup_path));
+    response.content_type = std::string(contentTypeFor(head, lookup_path));
     response.headers.emplace_back("Access-Control-Allow-Origin", protocol.origin);
     response.body = std::move(body);
     return response;
@@ -148,12 +170,35 @@ Expected<AssetResponse, AssetNotFound> serveAsset(const AssetProtocol& protocol,
             reportFallback(protocol, lookup_path);
         }
         const AssetKey key = candidateKey(candidate, lookup_path);
-        auto body = protocol.bundle != nullptr ? get(*protocol.bundle, key) : std::nullopt;
-        if (body) {
+        if (auto body = readBody(protocol.bundle, key)) {
             return answer(protocol, key, lookup_path, std::move(*body));
         }
     }
     return Unexpected{AssetNotFound{lookup_path}};
+}
+
+std::vector<std::span<const std::uint8_t>> bodyParts(const AssetBody& body) {
+    if (!body.stored.empty()) {
+        return body.stored;
+    }
+    return {std::span<const std::uint8_t>(body.decoded)};
+}
+
+std::size_t bodySize(const AssetBody& body) {
+    std::size_t size = 0;
+    for (const auto part : bodyParts(body)) {
+        size += part.size();
+    }
+    return size;
+}
+
+std::vector<std::uint8_t> flatBody(const AssetBody& body) {
+    std::vector<std::uint8_t> flat;
+    flat.reserve(bodySize(body));
+    for (const auto part : bodyParts(body)) {
+        flat.insert(flat.end(), part.begin(), part.end());
+    }
+    return flat;
 }
 
 std::string_view contentTypeFor(std::span<const std::uint8_t> body, std::string_view lookup_path) {

@@ -36,11 +36,25 @@ struct AssetRequest {
     std::vector<std::uint8_t> body; // passed along, never read
 };
 
+// An answer's bytes. A file kept in stored form (pictures, music, fonts) is handed out as the
+// executable's own read-only pieces of it, neither decoded nor copied, so that a large answer
+// costs the shell's main thread nothing up front; any other file is decoded.
+struct AssetBody {
+    std::vector<std::uint8_t> decoded;
+    std::vector<std::span<const std::uint8_t>> stored; // live as long as the bundle
+};
+
+// The pieces in order: `stored` when it holds the file, else `decoded` as one piece.
+std::vector<std::span<const std::uint8_t>> bodyParts(const AssetBody& body);
+std::size_t bodySize(const AssetBody& body);
+// One buffer, for the shells and tools that hand over a copy anyway.
+std::vector<std::uint8_t> flatBody(const AssetBody& body);
+
 struct AssetResponse {
     std::uint16_t status = 200;
     std::string content_type;
     HeaderList headers; // exactly one: Access-Control-Allow-Origin
-    std::vector<std::uint8_t> body;
+    AssetBody body;
 };
 
 struct AssetNotFound {

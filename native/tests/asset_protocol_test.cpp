@@ -54,7 +54,7 @@ TEST_P(TellingRequests, AreAnsweredAsDocumented) {
     ASSERT_EQ(response.headers.size(), 1u);
     EXPECT_EQ(response.headers[0], (std::pair<std::string, std::string>{
                                        "Access-Control-Allow-Origin", std::string(kLinuxOrigin)}));
-    EXPECT_EQ(response.body, fixtureFile(c.served_file));
+    EXPECT_EQ(flatBody(response.body), fixtureFile(c.served_file));
     EXPECT_EQ(served.standard_error, c.message_path ? fallbackLine(c.message_path) : "");
 }
 
@@ -113,7 +113,7 @@ TEST(ServeAsset, IgnoresRangeAndEveryOtherRequestHeader) {
     ASSERT_TRUE(served.result);
     EXPECT_EQ(served.result->status, 200);
     EXPECT_EQ(served.result->content_type, "audio/mpeg");
-    EXPECT_EQ(served.result->body, fixtureFile("brooksong.mp3"));
+    EXPECT_EQ(flatBody(served.result->body), fixtureFile("brooksong.mp3"));
     EXPECT_EQ(served.result->headers.size(), 1u);
 }
 
@@ -121,11 +121,11 @@ TEST(ServeAsset, DamagedEntriesFallThroughToTheNextCandidate) {
     const auto& bundle = testing::damagedFixtureBundle();
     const Served about = serve(bundle, "tidewisp://localhost/about");
     ASSERT_TRUE(about.result);
-    EXPECT_EQ(about.result->body, fixtureFile("index.html"));
+    EXPECT_EQ(flatBody(about.result->body), fixtureFile("index.html"));
     EXPECT_EQ(about.standard_error, fallbackLine("about"));
     const Served song = serve(bundle, "tidewisp://localhost/brooksong.mp3");
     ASSERT_TRUE(song.result);
-    EXPECT_EQ(song.result->body, fixtureFile("index.html"));
+    EXPECT_EQ(flatBody(song.result->body), fixtureFile("index.html"));
     EXPECT_EQ(song.result->content_type, "text/html");
     EXPECT_EQ(song.standard_error, fallbackLine("brooksong.mp3"));
 }
@@ -149,7 +149,7 @@ TEST(ServeAsset, WithoutAHomePageNothingIsFound) {
 TEST(ServeAsset, DocumentsAreSentAsValidUtf8) {
     const Served served = serve(testing::fixtureBundle(), "tidewisp://localhost/legacy.html");
     ASSERT_TRUE(served.result);
-    EXPECT_EQ(testing::asText(served.result->body),
+    EXPECT_EQ(testing::asText(flatBody(served.result->body)),
               "<!DOCTYPE html>\n<html><body>caf\xEF\xBF\xBD \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD "
               "ok</body></html>\n");
 
@@ -160,7 +160,31 @@ TEST(ServeAsset, DocumentsAreSentAsValidUtf8) {
     const Displacement one_bucket[] = {{0, 0}};
     const Served home = serve(AssetBundle{entries, 0, one_bucket, {}, {}}, "tidewisp://localhost/");
     ASSERT_TRUE(home.result);
-    EXPECT_EQ(testing::asText(home.result->body), "<p>\xEF\xBF\xBD</p>");
+    EXPECT_EQ(testing::asText(flatBody(home.result->body)), "<p>\xEF\xBF\xBD</p>");
+}
+
+// A large stored file is answered with the bundle's own pieces, nothing copied; its type still
+// comes from its leading bytes.
+TEST(ServeAsset, StoredFilesAreLentFromTheBundle) {
+    std::vector<std::uint8_t> song(kStoredBlockSize * 2 + 5, 0x55);
+    const std::string_view id3 = "ID3\x04";
+    std::copy(id3.begin(), id3.end(), song.begin());
+    const std::vector<std::uint8_t> stream = storedStream(song);
+    const AssetEntry entries[] = {{"/song.mp3", stream, static_cast<std::uint32_t>(song.size())}};
+    const Displacement one_bucket[] = {{0, 0}};
+
+    const Served served = serve(AssetBundle{entries, 0, one_bucket, {}, {}},
+                                "tidewisp://localhost/song.mp3");
+    ASSERT_TRUE(served.result);
+    EXPECT_EQ(served.result->content_type, "audio/mpeg");
+    const auto parts = bodyParts(served.result->body);
+    ASSERT_EQ(parts.size(), 3u);
+    for (const auto part : parts) {
+        EXPECT_GE(part.data(), stream.data());
+        EXPECT_LE(part.data() + part.size(), stream.data() + stream.size());
+    }
+    EXPECT_EQ(bodySize(served.result->body), song.size());
+    EXPECT_EQ(flatBody(served.result->body), song);
 }
 
 TEST(ServeAsset, ControlCharactersInTheFallbackLineAreEscaped) {

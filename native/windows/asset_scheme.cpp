@@ -88,23 +88,27 @@ std::optional<AssetRequest> copyRequest(ICoreWebView2WebResourceRequest& request
 }
 
 // A stream holding exactly `body`, positioned at its start; none when it cannot hold it all.
-ComRef<IStream> memoryStreamWith(const std::vector<std::uint8_t>& body) {
+// Stored pieces are written straight from the executable: one copy, the stream's own.
+ComRef<IStream> memoryStreamWith(const AssetBody& body) {
+    const std::size_t body_size = bodySize(body);
     ComRef<IStream> stream;
-    if (body.empty() || FAILED(CreateStreamOnHGlobal(nullptr, TRUE, stream.put())))
+    if (body_size == 0 || FAILED(CreateStreamOnHGlobal(nullptr, TRUE, stream.put())))
         return nullptr;
     ULARGE_INTEGER size;
-    size.QuadPart = body.size();
+    size.QuadPart = body_size;
     if (FAILED(stream->SetSize(size)))
         return nullptr;
-    const std::uint8_t* next = body.data();
-    std::size_t left = body.size();
-    while (left > 0) {
-        const ULONG chunk = left > 0x40000000u ? 0x40000000u : static_cast<ULONG>(left);
-        ULONG written = 0;
-        if (FAILED(stream->Write(next, chunk, &written)) || written == 0)
-            return nullptr;
-        next += written;
-        left -= written;
+    for (const auto part : bodyParts(body)) {
+        const std::uint8_t* next = part.data();
+        std::size_t left = part.size();
+        while (left > 0) {
+            const ULONG chunk = left > 0x40000000u ? 0x40000000u : static_cast<ULONG>(left);
+            ULONG written = 0;
+            if (FAILED(stream->Write(next, chunk, &written)) || written == 0)
+                return nullptr;
+            next += written;
+            left -= written;
+        }
     }
     LARGE_INTEGER start{};
     if (FAILED(stream->Seek(start, STREAM_SEEK_SET, nullptr)))

@@ -52,6 +52,8 @@ const RETRY_DELAY_MS = 250;
 // - The copy leaves out the file's leading ID3v2 tag, which keeps GStreamer's ID3 demuxer out of
 //   the pipeline: its streaming thread was seen deadlocking the page's main thread in play().
 // - Should the copy fail all the same, it is tried again a few times.
+// - The page keeps no bytes of its own once the engine holds them (about 8 MB): a retry fetches
+//   the file again.
 // The engine does not autoplay such a source, so play() is called explicitly.
 export function watchMusic(
   audio,
@@ -63,8 +65,8 @@ export function watchMusic(
   } = {},
 ) {
   const viaMediaSource = Boolean(MediaSourceImpl?.isTypeSupported?.(MP3));
-  let music = null; // the tagless bytes, once fetched
-  let fetched = false;
+  let sourceUrl = null; // the file's own address, once the file itself has failed
+  let gaveUp = false; // the file could not be fetched: silence
   let blobUrl = null;
   let retriesLeft = RETRIES;
   let busy = false; // one attempt at a time: a second play() must not race the first
@@ -75,17 +77,17 @@ export function watchMusic(
     blobUrl = null;
   }
 
+  // The tagless bytes of the file, or null.
   async function fetchMusic() {
-    const source = audio.currentSrc || audio.src;
-    if (!source || source.startsWith("blob:")) return null;
-    const response = await fetchImpl(source);
+    const response = await fetchImpl(sourceUrl);
     if (!response.ok) return null;
     const bytes = new Uint8Array(await response.arrayBuffer());
     return bytes.subarray(id3v2TagsLength(bytes));
   }
 
-  // A URL the element can load the copy from.
-  function copyUrl() {
+  // A URL the element can load the copy from; the engine copies `music` before this returns
+  // (Blob) or when the source opens (appendBuffer), and nothing here holds on to it after.
+  function copyUrl(music) {
     if (!viaMediaSource) {
       blobUrl = urls.createObjectURL(new Blob([music], { type: MP3 }));
       return blobUrl;
@@ -112,25 +114,33 @@ export function watchMusic(
   }
 
   async function playCopy() {
-    if (busy || stopped) return;
+    if (busy || stopped || gaveUp) return;
     busy = true;
     try {
-      if (!fetched) {
-        fetched = true;
-        music = await fetchMusic();
+      if (sourceUrl === null) {
+        const source = audio.currentSrc || audio.src;
+        if (!source || source.startsWith("blob:")) return;
+        sourceUrl = source;
       } else {
         // The copy itself failed: only a few more tries.
-        if (!music || retriesLeft === 0) return;
+        if (retriesLeft === 0) return;
         retriesLeft--;
         await delay(RETRY_DELAY_MS);
       }
-      if (!music || stopped) return;
+      if (stopped) return;
+      const music = await fetchMusic();
+      if (!music) {
+        gaveUp = true;
+        return;
+      }
+      if (stopped) return;
       freeBlobUrl();
-      audio.src = copyUrl();
+      audio.src = copyUrl(music);
       // Without a user gesture the engine may refuse to start: silence, as for autoplay.
       audio.play().catch(() => {});
     } catch {
       // Music that cannot be fetched means silence.
+      gaveUp = true;
     } finally {
       busy = false;
     }
@@ -138,7 +148,7 @@ export function watchMusic(
 
   const onError = () => {
     // The copy's failures are retried whatever their code; the file's only when unsupported.
-    if (fetched || audio.error?.code === MEDIA_ERR_SRC_NOT_SUPPORTED) playCopy();
+    if (sourceUrl !== null || audio.error?.code === MEDIA_ERR_SRC_NOT_SUPPORTED) playCopy();
   };
   audio.addEventListener("error", onError);
   onError();

@@ -156,12 +156,12 @@ describe("music", () => {
     assert.deepEqual([...new Uint8Array(await log.objects[0].arrayBuffer())], FRAMES);
   });
 
-  test("a failing copy is tried three more times from the fetched bytes, each blob URL freed", async () => {
+  test("a failing copy is tried three more times, fetched anew each time, each blob URL freed", async () => {
     const { audio, log, fail, start } = music({ mediaSource: false });
     start();
     await fail(4);
     for (const code of [4, 3, 2, 4, 4]) await fail(code);
-    assert.equal(log.fetched.length, 1);
+    assert.deepEqual(log.fetched, Array(4).fill("http://127.0.0.1:8080/brooksong.mp3"));
     assert.equal(log.played, 4);
     assert.equal(audio.src, "blob:http://127.0.0.1:8080/4");
     assert.deepEqual(log.revoked, [1, 2, 3].map((n) => `blob:http://127.0.0.1:8080/${n}`));

@@ -77,7 +77,11 @@ int main(int argc, char** argv) {
                 return httplib::Server::HandlerResponse::Handled;
             }
             response.status = answer->status;
-            response.body.assign(answer->body.begin(), answer->body.end());
+            response.body.clear();
+            response.body.reserve(tidewisp::bodySize(answer->body));
+            for (const auto part : tidewisp::bodyParts(answer->body)) {
+                response.body.append(reinterpret_cast<const char*>(part.data()), part.size());
+            }
             response.set_header("Content-Type", answer->content_type);
             for (const auto& [name, value] : answer->headers) {
                 response.set_header(name, value);
