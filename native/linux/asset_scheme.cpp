@@ -1,22 +1,16 @@
 // The WebKit side of the asset protocol: request URI in, WebKitURISchemeResponse out.
 #include "asset_scheme.h"
 
+#include "asset_stream.h"
 #include "reason_phrase.h"
 #include "response_headers.h"
 #include "startup_trace.h"
 
-#include <cstdint>
-#include <memory>
+#include <optional>
 #include <string>
-
-#include <sys/mman.h>
-#include <unistd.h>
-#include <vector>
 
 namespace tidewisp {
 namespace {
-
-using Body = std::vector<std::uint8_t>;
 
 void collectHeader(const char* name, const char* value, gpointer headers) {
     static_cast<HeaderList*>(headers)->emplace_back(name, value);
@@ -31,84 +25,29 @@ SoupMessageHeaders* soupHeadersFrom(const HeaderList& headers) {
     return soup_headers;
 }
 
-// Files this large (the music) are read once per answer and then not again for minutes.
-constexpr std::size_t kLargeBody = 1024 * 1024;
+// One request on its way: read on the main thread, served on a worker, answered on the main
+// thread again. The protocol is a copy, so a late worker never outlives what it reads.
+struct PendingAnswer {
+    WebKitURISchemeRequest* request; // a reference of our own
+    AssetProtocol protocol;
+    AssetRequest asset_request;
+    std::string traced_path;
+    std::optional<Expected<AssetResponse, AssetNotFound>> served;
 
-// Drops a piece of the executable's read-only data from this process's memory once WebKit has
-// read it: the pages are clean, so a later answer maps them again from the page cache.
-void releasePages(gpointer piece_start, std::size_t size) {
-    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto begin = reinterpret_cast<std::uintptr_t>(piece_start);
-    const std::uintptr_t first = (begin + page - 1) / page * page;
-    const std::uintptr_t last = (begin + size) / page * page;
-    if (last > first) {
-        madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
-    }
-}
-
-struct ReleasedPiece {
-    gpointer start;
-    std::size_t size;
+    ~PendingAnswer() { g_object_unref(request); }
 };
 
-// A stream over the body's pieces. Stored files are read straight from the executable, nothing
-// copied or allocated here; a decoded body moves into the stream, which frees it when done.
-GInputStream* streamOver(AssetBody body) {
-    GInputStream* stream = g_memory_input_stream_new();
-    auto* memory = G_MEMORY_INPUT_STREAM(stream);
-    const bool large = bodySize(body) >= kLargeBody;
-    for (const auto part : body.stored) {
-        auto* start = const_cast<std::uint8_t*>(part.data());
-        GBytes* bytes = large ? g_bytes_new_with_free_func(
-                                    start, part.size(),
-                                    [](gpointer owned) {
-                                        auto* piece = static_cast<ReleasedPiece*>(owned);
-                                        releasePages(piece->start, piece->size);
-                                        delete piece;
-                                    },
-                                    new ReleasedPiece{start, part.size()})
-                              : g_bytes_new_static(start, part.size());
-        g_memory_input_stream_add_bytes(memory, bytes);
-        g_bytes_unref(bytes);
-    }
-    if (body.stored.empty() && !body.decoded.empty()) {
-        auto* decoded = new Body(std::move(body.decoded));
-        GBytes* bytes = g_bytes_new_with_free_func(
-            decoded->data(), decoded->size(),
-            [](gpointer owned) { delete static_cast<Body*>(owned); }, decoded);
-        g_memory_input_stream_add_bytes(memory, bytes);
-        g_bytes_unref(bytes);
-    }
-    return stream;
-}
-
-void answerAssetRequest(WebKitURISchemeRequest* request, gpointer data) {
-    const auto& protocol = *static_cast<const AssetProtocol*>(data);
-
-    AssetRequest asset_request;
-    asset_request.uri = webkit_uri_scheme_request_get_uri(request);
-    const std::string_view traced_path = webkit_uri_scheme_request_get_path(request);
-    traceMilestone("asset-request", traced_path);
-    if (const char* method = webkit_uri_scheme_request_get_http_method(request)) {
-        asset_request.method = method;
-    }
-    if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
-        soup_message_headers_foreach(headers, collectHeader, &asset_request.headers);
-    }
-
-    auto served = serveAsset(protocol, asset_request);
+void finishAnswer(WebKitURISchemeRequest* request, Expected<AssetResponse, AssetNotFound> served) {
     if (!served) {
         GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no asset for \"%s\"",
                                     served.error().path.c_str());
         webkit_uri_scheme_request_finish_error(request, error);
         g_error_free(error);
-        traceMilestone("asset-answered", traced_path);
         return;
     }
     AssetResponse& response = *served;
-
     const auto body_size = static_cast<gint64>(bodySize(response.body));
-    GInputStream* stream = streamOver(std::move(response.body));
+    GInputStream* stream = assetStreamOver(std::move(response.body));
     WebKitURISchemeResponse* answer = webkit_uri_scheme_response_new(stream, body_size);
     g_object_unref(stream);
     const std::string reason(reasonPhraseFor(response.status));
@@ -118,7 +57,44 @@ void answerAssetRequest(WebKitURISchemeRequest* request, gpointer data) {
     webkit_uri_scheme_response_set_http_headers(answer, soupHeadersFrom(webViewHeaders(response)));
     webkit_uri_scheme_request_finish_with_response(request, answer);
     g_object_unref(answer);
-    traceMilestone("asset-answered", traced_path);
+}
+
+// Decoding the music takes tens of milliseconds; on the main thread it held up the module
+// scripts asked for meanwhile, and with them the page's start.
+void serveOnWorker(GTask* task, gpointer, gpointer data, GCancellable*) {
+    auto& pending = *static_cast<PendingAnswer*>(data);
+    pending.served = serveAsset(pending.protocol, pending.asset_request);
+    g_task_return_boolean(task, TRUE);
+}
+
+void answerServed(GObject*, GAsyncResult* result, gpointer) {
+    auto& pending = *static_cast<PendingAnswer*>(g_task_get_task_data(G_TASK(result)));
+    finishAnswer(pending.request, std::move(*pending.served));
+    traceMilestone("asset-answered", pending.traced_path);
+}
+
+void answerAssetRequest(WebKitURISchemeRequest* request, gpointer data) {
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    auto* pending = new PendingAnswer{WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)),
+                                      *static_cast<const AssetProtocol*>(data),
+                                      {},
+                                      path != nullptr ? path : "",
+                                      std::nullopt};
+    traceMilestone("asset-request", pending->traced_path);
+    AssetRequest& asset_request = pending->asset_request;
+    asset_request.uri = webkit_uri_scheme_request_get_uri(request);
+    if (const char* method = webkit_uri_scheme_request_get_http_method(request)) {
+        asset_request.method = method;
+    }
+    if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+        soup_message_headers_foreach(headers, collectHeader, &asset_request.headers);
+    }
+
+    GTask* task = g_task_new(nullptr, nullptr, answerServed, nullptr);
+    g_task_set_task_data(task, pending,
+                         [](gpointer owned) { delete static_cast<PendingAnswer*>(owned); });
+    g_task_run_in_thread(task, serveOnWorker);
+    g_object_unref(task);
 }
 
 } // namespace

@@ -110,10 +110,10 @@ std::optional<AssetBody> readBody(const AssetBundle* bundle, const AssetKey& key
         return std::nullopt;
     }
     if (auto stored = storedContent(*entry)) {
-        return AssetBody{{}, std::move(*stored)};
+        return AssetBody{{}, std::move(*stored), entry->data};
     }
     if (auto decoded = decodeAssetEntry(*entry)) {
-        return AssetBody{std::move(*decoded), {}};
+        return AssetBody{std::move(*decoded), {}, entry->data};
     }
     return std::nullopt;
 }
@@ -121,7 +121,7 @@ std::optional<AssetBody> readBody(const AssetBundle* bundle, const AssetKey& key
 AssetResponse answer(const AssetProtocol& protocol, const AssetKey& served,
                      std::string_view lookup_path, AssetBody body) {
     if (endsWith(served.text, ".html")) {
-        body = AssetBody{flatBody(body), {}};
+        body = AssetBody{flatBody(body), {}, body.source};
         const std::string_view raw(reinterpret_cast<const char*>(body.decoded.data()),
                                    body.decoded.size());
         // Compared whole: a cut-off four-byte sequence is replaced by three bytes.

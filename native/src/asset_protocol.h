@@ -36,12 +36,15 @@ struct AssetRequest {
     std::vector<std::uint8_t> body; // passed along, never read
 };
 
-// An answer's bytes. A file kept in stored form (pictures, music, fonts) is handed out as the
-// executable's own read-only pieces of it, neither decoded nor copied, so that a large answer
-// costs the shell's main thread nothing up front; any other file is decoded.
+// An answer's bytes. A file kept in stored form (pictures, music, fonts that barely shrink) is
+// handed out as the executable's own read-only pieces of it, neither decoded nor copied; any
+// other file is decoded.
 struct AssetBody {
     std::vector<std::uint8_t> decoded;
     std::vector<std::span<const std::uint8_t>> stored; // live as long as the bundle
+    // The file's stream in the executable: clean pages a shell may drop from memory once the
+    // answer has been read, since a later read maps them again.
+    std::span<const std::uint8_t> source;
 };
 
 // The pieces in order: `stored` when it holds the file, else `decoded` as one piece.
