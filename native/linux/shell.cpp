@@ -5,6 +5,7 @@
 #include "context_menu.h"
 #include "exit_signals.h"
 #include "keys.h"
+#include "media_registry.h"
 #include "page_process.h"
 #include "profile_folder.h"
 #include "render_node.h"
@@ -123,7 +124,8 @@ Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descript
     traceMilestone("shell-start");
     auto plan = planShell(descriptor,
                           {Platform::Linux, environmentValue,
-                           [] { return lookUpStoredKey(kStoreLookupBound); }, renderNodeUsable()});
+                           [] { return lookUpStoredKey(kStoreLookupBound); }, renderNodeUsable(),
+                           mediaRegistryPresent()});
     if (!plan) {
         return Unexpected{plan.error()};
     }
@@ -134,6 +136,9 @@ Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descript
         unsetenv(variable.c_str());
     }
     applyRenderer(plan->renderer);
+    if (plan->build_media_registry) {
+        startBuildingMediaRegistry();
+    }
     // Decoded answers are large and short-lived (the music alone is 7.7 MB). Mapped on their
     // own, they go back to the system when freed; glibc's moving threshold would keep them in
     // the heap after the first one.
