@@ -5,7 +5,6 @@
 #include "context_menu.h"
 #include "exit_signals.h"
 #include "keys.h"
-#include "media_registry.h"
 #include "page_process.h"
 #include "profile_folder.h"
 #include "render_node.h"
@@ -124,8 +123,7 @@ Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descript
     traceMilestone("shell-start");
     auto plan = planShell(descriptor,
                           {Platform::Linux, environmentValue,
-                           [] { return lookUpStoredKey(kStoreLookupBound); }, renderNodeUsable(),
-                           mediaRegistryPresent()});
+                           [] { return lookUpStoredKey(kStoreLookupBound); }, renderNodeUsable()});
     if (!plan) {
         return Unexpected{plan.error()};
     }
@@ -136,9 +134,6 @@ Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descript
         unsetenv(variable.c_str());
     }
     applyRenderer(plan->renderer);
-    if (plan->build_media_registry) {
-        startBuildingMediaRegistry();
-    }
     // Decoded answers are large and short-lived (the music alone is 7.7 MB). Mapped on their
     // own, they go back to the system when freed; glibc's moving threshold would keep them in
     // the heap after the first one.

@@ -99,8 +99,6 @@ Expected<ShellPlan, std::string> planShell(const AppDescriptor& descriptor,
     } else {
         plan.renderer =
             chooseRenderer(environment(kDisableDmabufVariable), platform.gpu_render_node);
-        plan.build_media_registry =
-            !platform.media_registry_present && !environment(kMediaRegistryVariable);
     }
 
     plan.assets = descriptor.assets;

@@ -26,7 +26,6 @@ inline constexpr std::string_view kApiKeyVariable = "GEMINI_API_KEY";
 inline constexpr std::string_view kApiBaseUrlVariable = "GOOGLE_GEMINI_BASE_URL";
 inline constexpr std::string_view kAutomationVariable = "TIDEWISP_AUTOMATION";
 inline constexpr std::string_view kModelVariable = "TIDEWISP_MODEL";
-inline constexpr std::string_view kMediaRegistryVariable = "GST_REGISTRY";
 // WebKit's remote inspector: with either set, any local process could read the page (and the
 // key in it), so both are dropped unless automation is on.
 inline constexpr std::string_view kInspectorVariables[] = {"WEBKIT_INSPECTOR_SERVER",
@@ -53,9 +52,6 @@ struct ShellPlatform {
     // empty: then no key is stored.
     std::function<std::optional<std::string>()> stored_key;
     bool gpu_render_node = false; // Linux: a DRM render node opens
-    // Linux: GStreamer's plugin registry is in the user's cache folder (any program using
-    // GStreamer writes it there the first time).
-    bool media_registry_present = true;
 };
 
 struct ShellPlan {
@@ -89,11 +85,6 @@ struct ShellPlan {
     bool automation = false;
     // Linux: WebKit's renderer, and the variable the shell sets for it before WebKit starts.
     RendererChoice renderer;
-    // Linux, first start: build GStreamer's plugin registry at once, while the web process
-    // starts, rather than let the web process build it on its main thread when the page's
-    // music appears, which held up the page by half a second. Not where the user named a
-    // registry of their own (GST_REGISTRY).
-    bool build_media_registry = false;
     std::shared_ptr<const AssetBundle> assets; // keeps protocol.bundle alive
     AssetProtocol protocol;                    // answers the application scheme
 };

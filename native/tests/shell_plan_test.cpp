@@ -224,27 +224,6 @@ TEST(PlanShell, OnLinuxTheRendererFollowsTheRenderNodeUnlessTheUserSaid) {
     }
 }
 
-TEST(PlanShell, OnLinuxAMissingMediaRegistryIsBuiltAheadUnlessTheUserNamedOne) {
-    const struct {
-        Platform system;
-        std::map<std::string, std::string> variables;
-        bool present;
-        bool build;
-    } cases[] = {
-        {Platform::Linux, {}, false, true},
-        {Platform::Linux, {}, true, false},
-        {Platform::Linux, {{"GST_REGISTRY", "/tmp/own.bin"}}, false, false},
-        {Platform::Windows, {}, false, false},
-    };
-    for (const auto& c : cases) {
-        ShellPlatform platform = platformWith(c.system, c.variables);
-        platform.media_registry_present = c.present;
-        const auto plan = planShell(appDescriptor(), platform);
-        ASSERT_TRUE(plan.has_value());
-        EXPECT_EQ(plan->build_media_registry, c.build);
-    }
-}
-
 TEST(PlanShell, TheModelServiceSettings) {
     const std::string refused_base = "GOOGLE_GEMINI_BASE_URL refused: plain http:// to a host "
                                      "other than this machine would carry the key unencrypted; "
