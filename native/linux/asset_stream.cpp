@@ -60,8 +60,8 @@ void tidewisp_asset_stream_init(TidewispAssetStream* stream) {
 } // namespace
 
 GInputStream* assetStreamOver(AssetBody body) {
-    auto* stream = static_cast<TidewispAssetStream*>(
-        g_object_new(tidewisp_asset_stream_get_type(), nullptr));
+    auto* stream =
+        static_cast<TidewispAssetStream*>(g_object_new(tidewisp_asset_stream_get_type(), nullptr));
     auto* memory = G_MEMORY_INPUT_STREAM(stream);
     for (const auto piece : body.stored) {
         GBytes* bytes = g_bytes_new_static(piece.data(), piece.size());

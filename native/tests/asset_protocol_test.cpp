@@ -173,8 +173,8 @@ TEST(ServeAsset, StoredFilesAreLentFromTheBundle) {
     const AssetEntry entries[] = {{"/song.mp3", stream, static_cast<std::uint32_t>(song.size())}};
     const Displacement one_bucket[] = {{0, 0}};
 
-    const Served served = serve(AssetBundle{entries, 0, one_bucket, {}, {}},
-                                "tidewisp://localhost/song.mp3");
+    const Served served =
+        serve(AssetBundle{entries, 0, one_bucket, {}, {}}, "tidewisp://localhost/song.mp3");
     ASSERT_TRUE(served.result);
     EXPECT_EQ(served.result->content_type, "audio/mpeg");
     const auto parts = bodyParts(served.result->body);
