@@ -121,7 +121,9 @@ std::optional<AssetBody> readBody(const AssetBundle* bundle, const AssetKey& key
 AssetResponse answer(const AssetProtocol& protocol, const AssetKey& served,
                      std::string_view lookup_path, AssetBody body) {
     if (endsWith(served.text, ".html")) {
-        body = AssetBody{flatBody(body), {}, body.source};
+        if (!body.stored.empty()) {
+            body = AssetBody{flatBody(body), {}, body.source};
+        }
         const std::string_view raw(reinterpret_cast<const char*>(body.decoded.data()),
                                    body.decoded.size());
         // Compared whole: a cut-off four-byte sequence is replaced by three bytes.
