@@ -12,6 +12,7 @@
 #include "service_key.h"
 #include "shell_plan.h"
 #include "startup_trace.h"
+#include "ui_display.h"
 #include "web_view.h"
 #include "window_icons.h"
 
@@ -141,7 +142,7 @@ Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descript
 
     g_set_prgname("tidewisp");
     // Arguments are ignored, so GTK never sees them either.
-    if (!gtk_init_check(nullptr, nullptr)) {
+    if (!openUiDisplay(plan->renderer.renderer == Renderer::DmaBuf)) {
         const char* display = std::getenv("DISPLAY");
         return Unexpected{std::string("cannot open display ") +
                           (display && *display ? display : "(DISPLAY is not set)")};

@@ -124,6 +124,22 @@ function click([x, y], app, button = 1) {
   xdotool('click', String(button));
 }
 
+// The pid of the app's one web process.
+function webProcessOf(app) {
+  // The name is cut to 15 characters; the sandbox's own processes carry other names.
+  const web = execFileSync('pgrep', ['-x', 'WebKitWebProces'], { encoding: 'utf8' }).trim().split('\n');
+  const mine = web.filter((pid) => {
+    let parent = pid;
+    for (let i = 0; i < 6 && parent && parent !== '1'; i++) {
+      if (parent === String(app.child.pid)) return true;
+      parent = readFileSync(`/proc/${parent}/stat`, 'utf8').split(') ')[1].split(' ')[1];
+    }
+    return false;
+  });
+  assert.equal(mine.length, 1, `one web process of this app (${web})`);
+  return Number(mine[0]);
+}
+
 const menuItems = (line) => [...line.matchAll(/\[([^\]]*)\]/g)].map((m) => m[1]);
 const DROPPED = /back|forward|stop|reload|open|save|download|copy (link|image|video|audio)|inspect|print/i;
 const GREEN_BUBBLE = ([r, g, b]) => r === 22 && g === 163 && b === 74;
@@ -274,23 +290,36 @@ describe('ending and failing', () => {
 
   test('a page process that dies is replaced: one line, and the home page is back', async () => {
     const app = await launchApp();
-    // The name is cut to 15 characters; the sandbox's own processes carry other names.
-    const web = execFileSync('pgrep', ['-x', 'WebKitWebProces'], { encoding: 'utf8' }).trim().split('\n');
-    const mine = web.filter((pid) => {
-      let parent = pid;
-      for (let i = 0; i < 6 && parent && parent !== '1'; i++) {
-        if (parent === String(app.child.pid)) return true;
-        parent = readFileSync(`/proc/${parent}/stat`, 'utf8').split(') ')[1].split(' ')[1];
-      }
-      return false;
-    });
-    assert.equal(mine.length, 1, `one web process of this app (${web})`);
-    process.kill(Number(mine[0]), 'SIGKILL');
+    process.kill(webProcessOf(app), 'SIGKILL');
     await waitFor(() => app.child.output.includes("the web view's page process crashed; loading the home page again\n"), 'the line');
     await waitFor(() => countPixels(screenshot(app), ([r, g, b]) => r === 31 && g === 41 && b === 55) > 10_000, 'the home page again');
     assert.equal(app.child.output.trim().split('\n').filter((line) => line.includes('page process')).length, 1);
     await closeApp(app);
   });
+});
+
+describe('GL in the UI process', () => {
+  const mapsGlDriver = (pid) => /swrast_dri|libLLVM/.test(readFileSync(`/proc/${pid}/maps`, 'utf8'));
+  // With shared memory the UI process draws nothing with GL, so no driver is loaded there; with
+  // DMA-BUF it composites the frames with GL. The page process needs EGL either way.
+  const cases = [
+    { renderer: 'shared memory', disableDmabuf: '1', uiHasGl: false },
+    { renderer: 'DMA-BUF', disableDmabuf: '0', uiHasGl: true },
+  ];
+  for (const { renderer, disableDmabuf, uiHasGl } of cases) {
+    test(`${renderer}: GL driver in the UI process ${uiHasGl ? 'loaded' : 'left out'}; the page process has it and paints`, async () => {
+      const app = await launchApp({ WEBKIT_DISABLE_DMABUF_RENDERER: disableDmabuf });
+      try {
+        assert.equal(mapsGlDriver(app.child.pid), uiHasGl);
+        const web = webProcessOf(app);
+        assert.equal(mapsGlDriver(web), true);
+        const environment = readFileSync(`/proc/${web}/environ`, 'utf8').split('\0');
+        assert.deepEqual(environment.filter((entry) => /^(GDK_GL|__EGL_VENDOR_LIBRARY_FILENAMES)=/.test(entry)), []);
+      } finally {
+        await closeApp(app);
+      }
+    });
+  }
 });
 
 describe('quiet standard error in a desktop session', () => {
