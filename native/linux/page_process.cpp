@@ -34,6 +34,9 @@ const char* reasonText(WebKitWebProcessTerminationReason reason) {
 }
 
 void onTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
+        return; // the app's own doing, at a close
+    }
     auto& recovery = *static_cast<Recovery*>(data);
     const std::string line = webProcessEndedLine(reasonText(reason));
     std::fwrite(line.data(), 1, line.size(), stderr);
@@ -59,6 +62,13 @@ void reloadAfterPageProcessEnds(WebKitWebView* view, std::string home_url) {
             delete recovery;
         },
         GConnectFlags{});
+}
+
+void endPageProcessWithView(WebKitWebView* view) {
+    g_signal_connect(view, "destroy", G_CALLBACK(+[](GtkWidget* widget, gpointer) {
+                         webkit_web_view_terminate_web_process(WEBKIT_WEB_VIEW(widget));
+                     }),
+                     nullptr);
 }
 
 } // namespace tidewisp

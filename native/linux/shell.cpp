@@ -202,6 +202,7 @@ Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descript
     installKeys(GTK_WINDOW(shell->window), shell->view);
     closeWindowOnExitSignals(GTK_WINDOW(shell->window));
     reloadAfterPageProcessEnds(shell->view, app.start_url);
+    endPageProcessWithView(shell->view);
 
     webkit_web_view_load_uri(shell->view, app.start_url.c_str());
     if (app.window.start_visible) {

@@ -323,17 +323,25 @@ describe('GL in the UI process', () => {
 });
 
 describe('quiet standard error in a desktop session', () => {
-  test('a start to the home page and a close print nothing', async () => {
-    const runtime = tempDir('runtime');
-    chmodSync(runtime, 0o700);
-    const bus = startProcess('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { name: 'dbus-daemon' });
-    const address = await new Promise((resolve) => bus.stdout.once('data', (chunk) => resolve(chunk.toString().trim())));
-    const app = await launchApp({ DBUS_SESSION_BUS_ADDRESS: address, XDG_RUNTIME_DIR: runtime });
-    await sleep(3000);
-    xdotool('key', 'ctrl+w');
-    const { code } = await app.child.exited;
-    await stopProcess(bus);
-    assert.equal(code, 0);
-    assert.equal(app.child.output, '');
-  });
+  // With a session bus the page process reports its music to the desktop's media controls; it
+  // must be gone before this process and its bus proxy are, or it warns about the closed bus.
+  const closings = [
+    ['Ctrl+W', () => xdotool('key', 'ctrl+w')],
+    ['SIGTERM', (app) => app.child.kill('SIGTERM')],
+  ];
+  for (const [closing, close] of closings) {
+    test(`a start to the home page and a close by ${closing} print nothing`, async () => {
+      const runtime = tempDir('runtime');
+      chmodSync(runtime, 0o700);
+      const bus = startProcess('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { name: 'dbus-daemon' });
+      const address = await new Promise((resolve) => bus.stdout.once('data', (chunk) => resolve(chunk.toString().trim())));
+      const app = await launchApp({ DBUS_SESSION_BUS_ADDRESS: address, XDG_RUNTIME_DIR: runtime });
+      await sleep(3000);
+      close(app);
+      const { code } = await app.child.exited;
+      await stopProcess(bus);
+      assert.equal(code, 0);
+      assert.equal(app.child.output, '');
+    });
+  }
 });
