@@ -5,6 +5,7 @@
 #include "context_menu.h"
 #include "exit_signals.h"
 #include "keys.h"
+#include "media_plugins.h"
 #include "page_process.h"
 #include "profile_folder.h"
 #include "render_node.h"
@@ -12,6 +13,7 @@
 #include "service_key.h"
 #include "shell_plan.h"
 #include "startup_trace.h"
+#include "test_trace.h"
 #include "ui_display.h"
 #include "web_view.h"
 #include "window_icons.h"
@@ -120,7 +122,7 @@ void applyRenderer(const RendererChoice& choice) {
 } // namespace
 
 Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descriptor) {
-    openStartupTrace();
+    openStartupTrace(startupTraceDescriptor(environmentValue));
     traceMilestone("shell-start");
     auto plan = planShell(descriptor,
                           {Platform::Linux, environmentValue,
@@ -134,6 +136,7 @@ Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descript
     for (const std::string& variable : plan->dropped_variables) {
         unsetenv(variable.c_str());
     }
+    traceTestsTo(plan->test_trace_file);
     applyRenderer(plan->renderer);
     // Decoded answers are large and short-lived (the music alone is 7.7 MB). Mapped on their
     // own, they go back to the system when freed; glibc's moving threshold would keep them in
@@ -169,6 +172,9 @@ Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descript
         return Unexpected{usable.error()};
     }
     shell->context = createWebContext(app.protocol, {data_folder, cache_folder, app.automation});
+    if (app.limit_media_plugins) {
+        limitPageMediaPlugins(shell->context, cache_folder);
+    }
     shell->view = createWebView(shell->context, {app.origin, app.settings_script, app.automation,
                                                  app.window.agent_override});
     if (app.automation) {

@@ -3,7 +3,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <string>
 
@@ -12,8 +11,6 @@
 
 namespace tidewisp {
 namespace {
-
-constexpr const char* kTraceVariable = "TIDEWISP_TRACE_FD";
 
 int trace_fd = -1;
 
@@ -25,17 +22,8 @@ double wallClockMs() {
 
 } // namespace
 
-void openStartupTrace() {
-    const char* value = std::getenv(kTraceVariable);
-    if (value == nullptr) {
-        return;
-    }
-    char* end = nullptr;
-    const long fd = std::strtol(value, &end, 10);
-    const bool valid = end != value && *end == '\0' && fd > 2 && fd < 1024 &&
-                       fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC) == 0;
-    unsetenv(kTraceVariable);
-    trace_fd = valid ? static_cast<int>(fd) : -1;
+void openStartupTrace(std::optional<int> fd) {
+    trace_fd = fd && fcntl(*fd, F_SETFD, FD_CLOEXEC) == 0 ? *fd : -1;
 }
 
 void traceMilestone(std::string_view milestone, std::string_view detail) {

@@ -1,16 +1,17 @@
-// Start-up milestones for the benchmark only. When TIDEWISP_TRACE_FD names an open file
-// descriptor, the shell writes one line per milestone to it, "<milestone> <wall-clock ms>
-// [detail]"; otherwise every call does nothing and the app prints nothing more. The detail is
+// Start-up milestones for the benchmark only. Given an open file descriptor (the shell plan's
+// startupTraceDescriptor), the shell writes one line per milestone to it, "<milestone> <wall-clock
+// ms> [detail]"; otherwise every call does nothing and the app prints nothing more. The detail is
 // never a setting: no key, no service address.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 namespace tidewisp {
 
-// Reads TIDEWISP_TRACE_FD once and removes it, so the web processes neither see it nor inherit
-// the descriptor.
-void openStartupTrace();
+// Marks the descriptor close-on-exec, so the web processes do not inherit it; nothing, or a
+// descriptor that is not open, leaves the trace off.
+void openStartupTrace(std::optional<int> fd);
 
 void traceMilestone(std::string_view milestone, std::string_view detail = {});
 

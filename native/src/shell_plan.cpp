@@ -2,7 +2,10 @@
 // here and nowhere else.
 #include "shell_plan.h"
 
+#include "media_plugin_choice.h"
 #include "settings_script.h"
+
+#include <algorithm>
 
 namespace tidewisp {
 namespace {
@@ -40,6 +43,17 @@ std::string originFor(Platform platform, const SecuritySettings& security) {
 }
 
 } // namespace
+
+std::optional<int> startupTraceDescriptor(const EnvironmentReader& environment) {
+    const std::optional<std::string> value =
+        environment ? environment(kStartupTraceVariable) : std::nullopt;
+    if (!value || value->empty() || value->size() > 4 ||
+        !std::all_of(value->begin(), value->end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    const int fd = std::stoi(*value);
+    return fd > 2 && fd < 1024 ? std::optional<int>(fd) : std::nullopt;
+}
 
 Expected<ShellPlan, std::string> planShell(const AppDescriptor& descriptor,
                                            const ShellPlatform& platform) {
@@ -99,6 +113,14 @@ Expected<ShellPlan, std::string> planShell(const AppDescriptor& descriptor,
     } else {
         plan.renderer =
             chooseRenderer(environment(kDisableDmabufVariable), platform.gpu_render_node);
+        if (environment(kStartupTraceVariable)) {
+            // Neither the web processes nor their descriptors see the trace.
+            plan.dropped_variables.emplace_back(kStartupTraceVariable);
+        }
+        plan.test_trace_file = environment(kTestTraceVariable).value_or("");
+        plan.limit_media_plugins =
+            std::none_of(std::begin(kMediaPluginUserVariables), std::end(kMediaPluginUserVariables),
+                         [&](std::string_view name) { return environment(name).has_value(); });
     }
 
     plan.assets = descriptor.assets;

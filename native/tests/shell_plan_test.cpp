@@ -224,6 +224,29 @@ TEST(PlanShell, OnLinuxTheRendererFollowsTheRenderNodeUnlessTheUserSaid) {
     }
 }
 
+TEST(PlanShell, OnLinuxThePageGetsItsOwnMediaPluginsUnlessTheUserSetGStreamersPaths) {
+    const struct {
+        Platform system;
+        std::map<std::string, std::string> variables;
+        bool limited;
+    } cases[] = {
+        {Platform::Linux, {}, true},
+        // Only adds to the plugins: the page's own are still all there is besides.
+        {Platform::Linux, {{"GST_PLUGIN_PATH", "/opt/plugins"}}, true},
+        {Platform::Linux, {{"GST_PLUGIN_SYSTEM_PATH", "/opt/gst"}}, false},
+        {Platform::Linux, {{"GST_PLUGIN_SYSTEM_PATH_1_0", ""}}, false},
+        {Platform::Linux, {{"GST_REGISTRY", "/tmp/registry.bin"}}, false},
+        {Platform::Linux, {{"GST_REGISTRY_1_0", "/tmp/registry.bin"}}, false},
+        {Platform::Windows, {}, false},
+    };
+    for (const auto& c : cases) {
+        const auto plan = planShell(appDescriptor(), platformWith(c.system, c.variables));
+        ASSERT_TRUE(plan.has_value());
+        EXPECT_EQ(plan->limit_media_plugins, c.limited)
+            << (c.variables.empty() ? "nothing set" : c.variables.begin()->first);
+    }
+}
+
 TEST(PlanShell, TheModelServiceSettings) {
     const std::string refused_base = "GOOGLE_GEMINI_BASE_URL refused: plain http:// to a host "
                                      "other than this machine would carry the key unencrypted; "
@@ -327,6 +350,43 @@ TEST(PlanShell, InspectorVariablesAreDroppedUnlessAutomating) {
     EXPECT_TRUE(
         planShell(appDescriptor(), platformWith(Platform::Linux, {{"TIDEWISP_AUTOMATION", "true"}}))
             ->dropped_variables.empty());
+}
+
+TEST(PlanShell, TheBenchmarkAndTestHooksOnLinux) {
+    const struct {
+        std::optional<std::string> value;
+        std::optional<int> fd;
+    } descriptors[] = {
+        {"3", 3},
+        {"1023", 1023},
+        {std::nullopt, std::nullopt},
+        {"2", std::nullopt},
+        {"1024", std::nullopt},
+        {"", std::nullopt},
+        {"3x", std::nullopt},
+        {"-4", std::nullopt},
+        {" 5", std::nullopt},
+        {"99999999999", std::nullopt},
+    };
+    for (const auto& c : descriptors) {
+        std::map<std::string, std::string> variables;
+        if (c.value) {
+            variables["TIDEWISP_TRACE_FD"] = *c.value;
+        }
+        EXPECT_EQ(startupTraceDescriptor(platformWith(Platform::Linux, variables).environment),
+                  c.fd)
+            << c.value.value_or("unset");
+    }
+
+    const std::map<std::string, std::string> hooks = {{"TIDEWISP_TRACE_FD", "5"},
+                                                      {"TIDEWISP_TEST_TRACE", "/tmp/trace.txt"},
+                                                      {"TIDEWISP_AUTOMATION", "true"}};
+    const auto linux_plan = planShell(appDescriptor(), platformWith(Platform::Linux, hooks));
+    EXPECT_EQ(linux_plan->dropped_variables, std::vector<std::string>{"TIDEWISP_TRACE_FD"});
+    EXPECT_EQ(linux_plan->test_trace_file, "/tmp/trace.txt");
+    const auto windows_plan = planShell(appDescriptor(), platformWith(Platform::Windows, hooks));
+    EXPECT_TRUE(windows_plan->dropped_variables.empty());
+    EXPECT_EQ(windows_plan->test_trace_file, "");
 }
 
 } // namespace

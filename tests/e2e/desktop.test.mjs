@@ -5,7 +5,7 @@
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
-import { chmodSync, existsSync, readFileSync } from 'node:fs';
+import { chmodSync, existsSync, readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import {
@@ -315,6 +315,38 @@ describe('GL in the UI process', () => {
         assert.equal(mapsGlDriver(web), true);
         const environment = readFileSync(`/proc/${web}/environ`, 'utf8').split('\0');
         assert.deepEqual(environment.filter((entry) => /^(GDK_GL|__EGL_VENDOR_LIBRARY_FILENAMES)=/.test(entry)), []);
+      } finally {
+        await closeApp(app);
+      }
+    });
+  }
+});
+
+describe('GStreamer plugins of the page process', () => {
+  // A first start must not make GStreamer load every installed plugin: the page process gets
+  // links to the few the page uses and a registry of the app's own. A user's own system plugin
+  // path leaves GStreamer as the user set it.
+  const mappedPlugins = (pid) =>
+    new Set([...readFileSync(`/proc/${pid}/maps`, 'utf8').matchAll(/\/(libgst\w+\.so)$/gm)].map((m) => m[1]));
+  const cases = [
+    { setting: 'nothing set', env: {}, limited: true },
+    { setting: 'GST_PLUGIN_SYSTEM_PATH set', env: { GST_PLUGIN_SYSTEM_PATH: '/usr/lib/x86_64-linux-gnu/gstreamer-1.0' }, limited: false },
+  ];
+  for (const { setting, env, limited } of cases) {
+    test(`${setting}: ${limited ? "the page's plugins and the app's own registry" : "GStreamer's own registry"}; the music decodes`, async () => {
+      const app = await launchApp(env);
+      try {
+        const own = path.join(app.home, 'cache', 'com.brookfold.tidewisp', 'gstreamer');
+        const shared = path.join(app.home, 'cache', 'gstreamer-1.0');
+        const web = webProcessOf(app);
+        await waitFor(() => ['libgstmpg123.so', 'libgstlibav.so'].some((file) => mappedPlugins(web).has(file)), 'an MP3 decoder loaded');
+        assert.equal(existsSync(path.join(own, 'registry.bin')), limited);
+        assert.equal(existsSync(shared), !limited);
+        if (limited) {
+          const links = readdirSync(path.join(own, 'plugins'));
+          assert.deepEqual([...mappedPlugins(web)].filter((file) => !links.includes(file)), []);
+          assert.equal(mappedPlugins(web).has('libgstlibav.so'), false, 'mpg123 is installed: FFmpeg stays out');
+        }
       } finally {
         await closeApp(app);
       }

@@ -1,0 +1,58 @@
+// Which of the installed GStreamer plugins the page process gets.
+#include "media_plugin_choice.h"
+
+namespace tidewisp {
+namespace {
+
+// Offered whenever installed.
+constexpr std::string_view kPagePlugins[] = {
+    "coreelements",      // queues, type finding, fake sinks
+    "typefindfunctions", // telling MP3 from other data
+    "playback",          // playbin and the decoding bins
+    "app",               // appsrc, which carries the MediaSource's bytes
+    "audioparsers",      // mpegaudioparse
+    "audioconvert",
+    "audioresample",
+    "volume",
+    "audiofx",       // scaletempo, for playback rates other than 1
+    "autodetect",    // autoaudiosink
+    "debugutilsbad", // fakeaudiosink: playback goes on where there is no sound device
+    "subenc",        // WebKit looks for a WebVTT encoder when its media engine starts
+    // The audio outputs: which one plays is the desktop's choice, made by autoaudiosink.
+    "pulseaudio",
+    "pipewire",
+    "alsa",
+    "jack",
+    "oss4",
+    "ossaudio",
+    "openal",
+};
+
+// The MP3 decoder, the first installed. mpg123's plugin loads in milliseconds; libav's loads
+// all of FFmpeg (about 240 ms alone while the registry is built).
+constexpr std::string_view kMp3Decoders[] = {"mpg123", "libav"};
+
+std::string pluginFile(std::string_view name) {
+    return "libgst" + std::string(name) + ".so";
+}
+
+} // namespace
+
+std::vector<std::string>
+pageMediaPluginFiles(const std::function<bool(std::string_view file)>& installed) {
+    std::vector<std::string> files;
+    for (std::string_view name : kPagePlugins) {
+        if (std::string file = pluginFile(name); installed(file)) {
+            files.push_back(std::move(file));
+        }
+    }
+    for (std::string_view name : kMp3Decoders) {
+        if (std::string file = pluginFile(name); installed(file)) {
+            files.push_back(std::move(file));
+            break;
+        }
+    }
+    return files;
+}
+
+} // namespace tidewisp
