@@ -1,6 +1,9 @@
 // Which of the installed GStreamer plugins the page process gets.
 #include "media_plugin_choice.h"
 
+#include <algorithm>
+#include <span>
+
 namespace tidewisp {
 namespace {
 
@@ -28,9 +31,15 @@ constexpr std::string_view kPagePlugins[] = {
     "openal",
 };
 
-// The MP3 decoder, the first installed. mpg123's plugin loads in milliseconds; libav's loads
-// all of FFmpeg (about 240 ms alone while the registry is built).
+// Jobs one plugin of several can do: the first installed one is offered.
+// - The MP3 decoder. mpg123's plugin loads in milliseconds; libav's loads all of FFmpeg (about
+//   240 ms alone while the registry is built).
+// - An AAC decoder: without one WebKit's media engine does not take audio/mpeg through a
+//   MediaSource (MediaSource.isTypeSupported says no), and the page falls back to a blob: URL.
 constexpr std::string_view kMp3Decoders[] = {"mpg123", "libav"};
+constexpr std::string_view kAacDecoders[] = {"faad", "fdkaac", "libav"};
+using Alternatives = std::span<const std::string_view>;
+constexpr Alternatives kOneOf[] = {kMp3Decoders, kAacDecoders};
 
 std::string pluginFile(std::string_view name) {
     return "libgst" + std::string(name) + ".so";
@@ -46,10 +55,14 @@ pageMediaPluginFiles(const std::function<bool(std::string_view file)>& installed
             files.push_back(std::move(file));
         }
     }
-    for (std::string_view name : kMp3Decoders) {
-        if (std::string file = pluginFile(name); installed(file)) {
-            files.push_back(std::move(file));
-            break;
+    for (Alternatives alternatives : kOneOf) {
+        for (std::string_view name : alternatives) {
+            if (std::string file = pluginFile(name); installed(file)) {
+                if (std::find(files.begin(), files.end(), file) == files.end()) {
+                    files.push_back(std::move(file));
+                }
+                break;
+            }
         }
     }
     return files;

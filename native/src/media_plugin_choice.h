@@ -22,7 +22,7 @@ inline constexpr std::string_view kPluginFolderVariable = "GST_PLUGIN_SYSTEM_PAT
 inline constexpr std::string_view kPluginRegistryVariable = "GST_REGISTRY_1_0";
 
 // The plugin files ("libgst<name>.so") to offer the page process, given which files GStreamer's
-// plugin folder holds.
+// plugin folder holds: the page's own whenever installed, and one MP3 and one AAC decoder.
 std::vector<std::string>
 pageMediaPluginFiles(const std::function<bool(std::string_view file)>& installed);
 

@@ -1,5 +1,5 @@
-// The page process's GStreamer plugins: what is installed of the page's list, and one MP3
-// decoder, the light one first.
+// The page process's GStreamer plugins: what is installed of the page's list, and one MP3 and
+// one AAC decoder, the light ones first.
 #include "media_plugin_choice.h"
 
 #include <set>
@@ -16,18 +16,22 @@ std::vector<std::string> offered(const std::set<std::string, std::less<>>& insta
     return pageMediaPluginFiles([&](std::string_view file) { return installed.contains(file); });
 }
 
-TEST(MediaPluginChoice, OffersWhatIsInstalledOfThePagesPluginsAndOneDecoder) {
+TEST(MediaPluginChoice, OffersWhatIsInstalledOfThePagesPluginsAndOneDecoderOfEachKind) {
     const struct {
         const char* label;
         std::set<std::string, std::less<>> installed;
         std::vector<std::string> offered;
     } cases[] = {
-        {"both decoders: mpg123, not FFmpeg's",
-         {"libgstcoreelements.so", "libgstplayback.so", "libgstmpg123.so", "libgstlibav.so"},
-         {"libgstcoreelements.so", "libgstplayback.so", "libgstmpg123.so"}},
-        {"FFmpeg's decoder alone",
+        {"light decoders before FFmpeg's",
+         {"libgstcoreelements.so", "libgstplayback.so", "libgstmpg123.so", "libgstfaad.so",
+          "libgstlibav.so"},
+         {"libgstcoreelements.so", "libgstplayback.so", "libgstmpg123.so", "libgstfaad.so"}},
+        {"FFmpeg's decoders alone: offered once",
          {"libgstplayback.so", "libgstlibav.so"},
          {"libgstplayback.so", "libgstlibav.so"}},
+        {"FFmpeg's for AAC only",
+         {"libgstmpg123.so", "libgstlibav.so"},
+         {"libgstmpg123.so", "libgstlibav.so"}},
         {"plugins the page does not use stay out",
          {"libgstpulseaudio.so", "libgstvideo4linux2.so", "libgstisomp4.so", "libgstopengl.so"},
          {"libgstpulseaudio.so"}},

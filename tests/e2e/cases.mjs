@@ -438,9 +438,12 @@ export function defineEngineSuite(engineName, launch) {
       assert.deepEqual(
         await page.evaluate(() => {
           const audio = document.querySelector('audio');
-          return { loop: audio.loop, autoplay: audio.autoplay, muted: audio.muted, controls: audio.controls };
+          // The app plays its in-memory copy through a MediaSource where the engine takes MP3
+          // that way; the blob: fallback fails now and then.
+          const viaMediaSource = MediaSource.isTypeSupported('audio/mpeg');
+          return { loop: audio.loop, autoplay: audio.autoplay, muted: audio.muted, controls: audio.controls, viaMediaSource };
         }),
-        { loop: true, autoplay: true, muted: false, controls: false },
+        { loop: true, autoplay: true, muted: false, controls: false, viaMediaSource: true },
       );
     });
 
