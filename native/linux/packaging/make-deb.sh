@@ -9,8 +9,9 @@ root=$(cd "$here/../../.." && pwd)
 build=$(realpath -m "${1:-$root/build}")
 out=$(realpath -m "${2:-$build/packages}")
 
-# Run-time needs beyond the libraries: GStreamer's MP3 path (parser and decoder are in -good)
-# and a colour emoji font for the page's emoji.
+# Run-time needs beyond the libraries: GStreamer's MP3 path (parser and decoder are in -good;
+# -bad has the AAC decoder without which WebKit takes no MP3 through a MediaSource, and the
+# plugins WebKit looks for at start) and a colour emoji font for the page's emoji.
 runtime_depends="gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-plugins-bad, fonts-noto-color-emoji"
 release=1
 maintainer="Brookfold <tidewisp@brookfold.com>"
