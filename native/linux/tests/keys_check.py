@@ -23,7 +23,7 @@ import urllib.request
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from gi.repository import Atspi, Gio, GLib  # noqa: E402
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
 DIALOG_TITLE = "Tidewisp: Gemini API key"
@@ -194,21 +194,19 @@ class App:
     def dialog(self, seconds):
         return wait_for(lambda: self.accessible() and find(self.accessible(), "dialog", DIALOG_TITLE), seconds)
 
-    # Where the chat field and "Go!" sit in the 800 x 600 window.
+    # Where the chat field sits in the 800 x 600 window.
     FIELD = (560, 570)
-    GO = (730, 570)
 
     def ask(self, prompt):
-        """Clicks into the chat field, types the prompt as a user would and presses "Go!"."""
+        """Clicks into the chat field, types the prompt over what is there and presses Enter. Keys
+        only after the click: a busy page process may take a click on "Go!" before the last keys."""
         window = self.window()
         if not window:
             return False
-        for (x, y), keys in ((self.FIELD, ["ctrl+a"]), (self.GO, [])):
-            if (x, y) == self.GO:
-                subprocess.run(["xdotool", "type", "--delay", "5", prompt], timeout=30)
-            subprocess.run(["xdotool", "mousemove", "--window", window, str(x), str(y), "click", "1"], timeout=30)
-            for key in keys:
-                subprocess.run(["xdotool", "key", key], timeout=30)
+        x, y = self.FIELD
+        subprocess.run(["xdotool", "mousemove", "--window", window, str(x), str(y), "click", "1"], timeout=30)
+        subprocess.run(["xdotool", "key", "ctrl+a"], timeout=30)
+        self.type_prompt(prompt)
         return True
 
     def field_focused(self):
@@ -319,7 +317,17 @@ def prompt_key(mock, app, prompt):
     for _ in range(10):
         if app.ask(prompt) and (calls := wait_for(sent, 10)):
             return calls[0]["headers"].get("x-goog-api-key"), calls[0]["path"]
+    screenshot(prompt)
     return None, None
+
+
+def screenshot(name):
+    """The screen as it was when a case failed, in build/keys-artifacts."""
+    folder = os.path.join(ROOT, "build", "keys-artifacts")
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, name.replace(" ", "-") + ".png")
+    subprocess.run(["import", "-window", "root", path], capture_output=True, timeout=30)
+    print(f"screenshot: {path}", flush=True)
 
 
 # --- the cases --------------------------------------------------------------------------------
@@ -336,9 +344,10 @@ def a_saved_key_applies_at_once_and_forget_stops_it(binary, mock):
         check(state, f"it says that no key is saved ({dialog_labels(dialog)[1]!r})")
         press(find(dialog, "push button", "Cancel"))
         check(wait_for(app.dialog_gone, 20) and stored_key() is None, "Cancel closes it and stores nothing")
-        check(wait_for(app.field_focused, 10), "the dialog closed: the chat field has the focus")
         app.type_prompt("first question")
-        check(sent_key(mock, "first question") == "", "typed at once, the first prompt goes out without a key")
+        check(sent_key(mock, "first question") == "",
+              "typed at once after the dialog closed, the first prompt goes out, without a key")
+        store_key(OTHER_KEY)  # by hand, as the README shows: Forget leaves it alone
 
         dialog = app.open_dialog_from_menu()
         check(dialog is not None, "the context menu opens the dialog again")
@@ -350,7 +359,7 @@ def a_saved_key_applies_at_once_and_forget_stops_it(binary, mock):
         status = dialog_status(dialog)
         check(status == "The service refused the key: API key not valid. Please pass a valid API key. The key is "
               "not saved; Save anyway keeps it all the same.", f"Save checks first: {status!r}")
-        check(find(dialog, "push button", "Save anyway") is not None and stored_key() is None,
+        check(find(dialog, "push button", "Save anyway") is not None and stored_key(by_app=True) is None,
               "a refused key is not stored, and Save anyway is offered")
         type_into(entry, f"  {GOOD_KEY} ")
         check(wait_for(lambda: find(dialog, "push button", "Save"), 5) is not None, "an edit makes it Save again")
@@ -361,13 +370,11 @@ def a_saved_key_applies_at_once_and_forget_stops_it(binary, mock):
         press(find(dialog, "push button", "Save"))
         check(wait_for(app.dialog_gone, 20), "Save of a working key closes the dialog")
         check(stored_key(by_app=True) == GOOD_KEY, "... and stores it as the app's own item")
-        check(wait_for(app.field_focused, 10), "the chat field has the focus again")
         app.type_prompt("second question")
         check(sent_key(mock, "second question") == GOOD_KEY, "the next prompt carries the saved key, no restart")
         check(wait_for(lambda: app.page_shows("Reply to: second question"), 10) and
               app.page_shows("Reply to: first question"), "the conversation from before the key is still shown")
 
-        store_key(OTHER_KEY)  # by hand, as the README shows: Forget leaves it alone
         dialog = app.open_dialog_from_menu()
         if not dialog:
             return
@@ -381,12 +388,11 @@ def a_saved_key_applies_at_once_and_forget_stops_it(binary, mock):
         if not question:
             return
         press(find(question, "push button", "Forget"))
-        status = dialog_status(dialog, dialog_labels(dialog)[2])
+        status = dialog_status(dialog)
         check(status == "The key is forgotten; Wrenna has no key now.", f"forgotten: {status!r}")
         check(stored_key(by_app=True) is None and stored_key() == OTHER_KEY, "Forget removes only the app's own key")
         press(find(dialog, "push button", "Cancel"))
         wait_for(app.dialog_gone, 20)
-        wait_for(app.field_focused, 10)
         app.type_prompt("third question")
         check(sent_key(mock, "third question") == "", "after Forget the next prompt carries no key")
         check(GOOD_KEY not in app.stderr() and BAD_KEY not in app.stderr(), "no key in the app's output")
@@ -484,6 +490,15 @@ def key_sources(binary, mock):
             app.close()
 
 
+def a11y_bus_address():
+    """Where this session's accessibility bus is. A desktop without a keyring still has one, and a
+    page process without it waits on accessibility calls."""
+    reply = Gio.bus_get_sync(Gio.BusType.SESSION, None).call_sync(
+        "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None, GLib.VariantType("(s)"),
+        Gio.DBusCallFlags.NONE, -1, None)
+    return reply.unpack()[0]
+
+
 def private_bus(with_services):
     """A session bus of our own; without services nobody answers for the Secret Service."""
     folder = tempfile.mkdtemp(prefix="tidewisp-bus-")
@@ -529,7 +544,7 @@ def without_a_working_keyring(binary, mock):
             service = subprocess.Popen(["/usr/bin/python3", "-c", SILENT_SECRET_SERVICE, address],
                                        stdout=subprocess.PIPE, text=True)
             service.stdout.readline()
-        app = App(binary, mock.url, bus=address)
+        app = App(binary, mock.url, {"AT_SPI_BUS_ADDRESS": a11y_bus_address()}, bus=address)
         try:
             dialog = app.dialog(60)
             check(dialog is not None, f"{label}: the app starts and offers the dialog")
@@ -543,9 +558,9 @@ def without_a_working_keyring(binary, mock):
             press(find(dialog, "push button", "Cancel"))
             wait_for(app.dialog_gone, 20)
             key, _ = prompt_key(mock, app, f"question {'without keyring' if not silent else 'with a silent one'}")
-            check(key == GOOD_KEY, f"{label}: the key is used for this session")
-            check(app.process.poll() is None and app.stderr().strip() == "",
-                  f"{label}: nothing on stderr ({app.stderr().strip()[:200]!r})")
+            check(key == GOOD_KEY, f"{label}: the key is used for this session ({key is not None})")
+            lines = [line for line in app.stderr().splitlines() if line.strip()]
+            check(app.process.poll() is None and lines == [], f"{label}: nothing on stderr ({lines[:3]!r})")
         finally:
             app.close()
             for process in (service, bus):

@@ -1,6 +1,7 @@
 // Checks the web view's policies in a real WebKit under a display (run by the Linux smoke
 // stage): the settings global reaches application pages, frozen and with exact values, and no
-// other origin; navigation off the origin and new windows are refused.
+// other origin; a new key reaches the running page through its setter only; the chat field has
+// the focus; navigation off the origin and new windows are refused.
 #include "embedded_bundle.h"
 #include "settings_script.h"
 #include "web_view.h"
@@ -124,6 +125,24 @@ int main() {
     check(evaluate(view, "tidewispSettings = 1; delete globalThis.tidewispSettings; "
                          "typeof tidewispSettings") == "object",
           "settings cannot be replaced");
+    check(evaluate(view, "document.activeElement.id") == "chatSubmit",
+          "the chat field has the focus once the document is built");
+
+    // A new key, as the shell hands it over: exact, at once, and nothing else can change it.
+    evaluate(view, apiKeyUpdateScript("n\"</script>\xF0\x9F\x90\x9F") + " 'sent'");
+    const std::string handed = evaluate(
+        view, "Array.from(tidewispSettings.apiKey, c => c.codePointAt(0).toString(16)).join(' ')");
+    check(handed == "6e 22 3c 2f 73 63 72 69 70 74 3e 1f41f",
+          "a new key arrives exactly (" + handed + ")");
+    check(evaluate(view, "try { tidewispSettings.apiKey = 'x'; } catch (e) {} "
+                         "tidewispSetApiKey = null; delete globalThis.tidewispSetApiKey; "
+                         "tidewispSetApiKey(7); tidewispSettings.apiKey.length") == "13",
+          "the setter stays, takes strings only, and the settings stay read-only");
+    evaluate(view, apiKeyUpdateScript("") + " 'sent'");
+    check(evaluate(view, "tidewispSettings.apiKey === ''") == "true",
+          "an empty key takes the key away");
+    check(evaluate(view, "Object.keys(tidewispSettings).join()") == "apiKey,model,apiBaseUrl",
+          "the setter is not among the settings");
     check(evaluate(view, "String(window.open('tidewisp://localhost/about'))") == "null",
           "new windows are refused");
 
