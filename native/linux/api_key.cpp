@@ -21,9 +21,6 @@ void runScript(WebKitWebView* view, const std::string& script) {
 }
 
 void focusPrompt(ApiKeyShell& shell) {
-    if (gtk_widget_in_destruction(GTK_WIDGET(shell.window))) {
-        return; // the dialog went with the window
-    }
     gtk_widget_grab_focus(GTK_WIDGET(shell.view));
     runScript(shell.view, focusPromptScript());
 }
@@ -110,7 +107,9 @@ void dispatch(ApiKeyShell& shell, ApiKeyEvent event) {
     while (!shell.pending.empty()) {
         const ApiKeyEvent next = std::move(shell.pending.front());
         shell.pending.pop_front();
-        if (std::holds_alternative<DialogClosed>(next)) {
+        if (std::holds_alternative<DialogClosed>(next) &&
+            !gtk_widget_in_destruction(GTK_WIDGET(shell.window))) {
+            gtk_window_present(shell.window);
             focusPrompt(shell);
         }
         for (const ApiKeyEffect& effect : advanceApiKeyFlow(shell.flow, next)) {
