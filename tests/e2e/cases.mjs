@@ -132,7 +132,8 @@ async function assertMusicPlaying(page, what) {
   return first;
 }
 
-export function defineEngineSuite(engineName, launch) {
+// `inApp`: the page runs in the app's own shell, whose start-up script also focuses the field.
+export function defineEngineSuite(engineName, launch, { inApp = false } = {}) {
   describe(`end to end in ${engineName}`, { timeout: 600000 }, () => {
     let mock;
     let page;
@@ -186,7 +187,7 @@ export function defineEngineSuite(engineName, launch) {
       assert.equal(state.headingText, 'Ask Wrenna!');
       assert.match(state.headingClass, /\btext-3xl\b/);
       assert.equal(state.headingShown, true);
-      assert.deepEqual(state.field, { value: '', placeholder: 'Wrenna is waiting...', focused: false });
+      assert.deepEqual(state.field, { value: '', placeholder: 'Wrenna is waiting...', focused: inApp });
       assert.deepEqual(state.bubbles, []);
 
       const layout = await page.evaluate(readLayout);

@@ -2,4 +2,4 @@
 import { defineEngineSuite } from './cases.mjs';
 import { launchWebKit } from './engines.mjs';
 
-defineEngineSuite('WebKit (the app)', launchWebKit);
+defineEngineSuite('WebKit (the app)', launchWebKit, { inApp: true });
