@@ -166,15 +166,18 @@ Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descript
             return Unexpected{usable.error()};
         }
     }
-    // The sandbox keeps its sockets in the runtime folder, which the session provides.
-    if (auto usable = ensureWritableFolder(g_get_user_runtime_dir(), MissingFolder::Fail);
-        !usable) {
-        return Unexpected{usable.error()};
+    // The sandbox keeps its sockets in the runtime folder, which the session provides. Without
+    // one GLib names the cache folder, which the page process can write: no probe goes there.
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+        if (auto usable = ensureWritableFolder(g_get_user_runtime_dir(), MissingFolder::Fail);
+            !usable) {
+            return Unexpected{usable.error()};
+        }
+    }
+    if (app.limit_media_plugins) {
+        limitPageMediaPlugins(data_folder, cache_folder);
     }
     shell->context = createWebContext(app.protocol, {data_folder, cache_folder, app.automation});
-    if (app.limit_media_plugins) {
-        limitPageMediaPlugins(shell->context, cache_folder);
-    }
     shell->view = createWebView(shell->context, {app.origin, app.settings_script, app.automation,
                                                  app.window.agent_override});
     if (app.automation) {

@@ -77,6 +77,11 @@ Expected<ShellPlan, std::string> planShell(const AppDescriptor& descriptor,
     if (!plan.automation) {
         plan.dropped_variables.assign(std::begin(kInspectorVariables),
                                       std::end(kInspectorVariables));
+        if (windows) {
+            plan.dropped_variables.insert(plan.dropped_variables.end(),
+                                          std::begin(kWebView2DebugVariables),
+                                          std::end(kWebView2DebugVariables));
+        }
     }
     const ModelChoice model = chooseModel(environment(kModelVariable));
     plan.model = model.model;

@@ -33,6 +33,12 @@ inline constexpr std::string_view kTestTraceVariable = "TIDEWISP_TEST_TRACE";
 // key in it), so both are dropped unless automation is on.
 inline constexpr std::string_view kInspectorVariables[] = {"WEBKIT_INSPECTOR_SERVER",
                                                            "WEBKIT_INSPECTOR_HTTP_SERVER"};
+// The WebView2 runtime's counterparts: extra switches for the browser process (such as a
+// remote-debugging port left set by someone who debugged another app) and the script
+// debugger's pipe. Dropped on Windows unless automation is on; the runtime also reads a
+// `--edge-webview-switches` argument, which never reaches it (arguments are ignored).
+inline constexpr std::string_view kWebView2DebugVariables[] = {
+    "WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", "WEBVIEW2_PIPE_FOR_SCRIPT_DEBUGGER"};
 
 // The shell's additional browser arguments on Windows when the window names no switches.
 inline constexpr std::string_view kDefaultWindowsBrowserArguments =

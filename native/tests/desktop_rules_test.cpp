@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <unistd.h>
 
@@ -174,6 +176,67 @@ TEST(ProfileFolder, CreatedAndWritableOrOneLineWhy) {
         EXPECT_FALSE(ensureWritableFolder(base / "locked"));
     }
     std::filesystem::remove_all(base);
+}
+
+std::string fileText(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// What a compromised page process could leave where the app keeps its folder: nothing outside
+// the app's own folder changes, and the folder is usable afterwards.
+TEST(ProfileFolder, PlantedLinksAreReplacedNeverFollowed) {
+    namespace fs = std::filesystem;
+    const auto base = fs::path(::testing::TempDir()) / "tidewisp-planted-test";
+    fs::remove_all(base);
+    const fs::path user_folder = base / "documents";
+    const fs::path user_file = user_folder / "letter.txt";
+    fs::create_directories(user_folder);
+    std::ofstream(user_file) << "dear user";
+    const fs::path own = base / "cache" / "com.brookfold.tidewisp";
+    const std::string probe = ".tidewisp-write-check-" + std::to_string(getpid()) + "-0";
+
+    struct Plant {
+        const char* what;
+        std::function<void()> plant;
+    };
+    const Plant plants[] = {
+        {"the folder is a link to a user folder",
+         [&] {
+             fs::create_directory_symlink(user_folder, own);
+         }},
+        {"the folder is a link to a user file",
+         [&] {
+             fs::create_symlink(user_file, own);
+         }},
+        {"the folder is a dangling link",
+         [&] {
+             fs::create_symlink(base / "nowhere", own);
+         }},
+        {"the folder is a file",
+         [&] {
+             std::ofstream(own) << "x";
+         }},
+        {"the probe names are links to a user file",
+         [&] {
+             fs::create_directories(own);
+             fs::create_symlink(user_file, own / probe);
+             fs::create_symlink(user_file, own / ".tidewisp-write-check");
+         }},
+    };
+    for (const Plant& plant : plants) {
+        fs::remove_all(base / "cache");
+        fs::create_directories(base / "cache");
+        plant.plant();
+        auto result = ensureWritableFolder(own);
+        ASSERT_TRUE(result) << plant.what << ": " << result.error();
+        EXPECT_TRUE(fs::is_directory(fs::symlink_status(own))) << plant.what;
+        EXPECT_EQ(fileText(user_file), "dear user") << plant.what;
+        EXPECT_EQ(std::distance(fs::directory_iterator(user_folder), fs::directory_iterator()), 1)
+            << plant.what;
+        EXPECT_FALSE(fs::exists(base / "nowhere")) << plant.what;
+    }
+    fs::remove_all(base);
 }
 
 TEST(IcoPictures, EverySizeOfTheAppIconAndTheFirstMatchesTheDefaultWindowIcon) {

@@ -338,18 +338,36 @@ TEST(PlanShell, TheModelServiceSettings) {
     }
 }
 
-TEST(PlanShell, InspectorVariablesAreDroppedUnlessAutomating) {
+TEST(PlanShell, DebuggingVariablesAreDroppedUnlessAutomating) {
     const std::vector<std::string> inspector = {"WEBKIT_INSPECTOR_SERVER",
                                                 "WEBKIT_INSPECTOR_HTTP_SERVER"};
-    EXPECT_EQ(planShell(appDescriptor(), platformWith(Platform::Linux))->dropped_variables,
-              inspector);
-    EXPECT_EQ(
-        planShell(appDescriptor(), platformWith(Platform::Linux, {{"TIDEWISP_AUTOMATION", "yes"}}))
-            ->dropped_variables,
-        inspector);
-    EXPECT_TRUE(
-        planShell(appDescriptor(), platformWith(Platform::Linux, {{"TIDEWISP_AUTOMATION", "true"}}))
-            ->dropped_variables.empty());
+    std::vector<std::string> windows = inspector;
+    windows.insert(windows.end(),
+                   {"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", "WEBVIEW2_PIPE_FOR_SCRIPT_DEBUGGER"});
+    const struct {
+        Platform system;
+        std::optional<std::string> automation;
+        std::vector<std::string> dropped;
+    } cases[] = {
+        {Platform::Linux, std::nullopt, inspector},
+        {Platform::Linux, "yes", inspector},
+        {Platform::Linux, "true", {}},
+        {Platform::Windows, std::nullopt, windows},
+        {Platform::Windows, "TRUE", windows},
+        {Platform::Windows, "true", {}},
+    };
+    for (const auto& c : cases) {
+        std::map<std::string, std::string> variables = {
+            {"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", "--remote-debugging-port=9229"}};
+        if (c.automation) {
+            variables["TIDEWISP_AUTOMATION"] = *c.automation;
+        }
+        const auto plan = planShell(appDescriptor(), platformWith(c.system, variables));
+        ASSERT_TRUE(plan.has_value());
+        EXPECT_EQ(plan->dropped_variables, c.dropped) << c.automation.value_or("unset");
+        // The switches never get into the arguments the shell passes itself.
+        EXPECT_EQ(plan->browser_arguments.find("9229"), std::string::npos);
+    }
 }
 
 TEST(PlanShell, TheBenchmarkAndTestHooksOnLinux) {

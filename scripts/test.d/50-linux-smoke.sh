@@ -2,7 +2,8 @@
 # The Linux app for real on a private virtual display: window title and client size, the home
 # page painted, closing the window exits 0, arguments change nothing, WebKit's sandbox in use,
 # the key never printed; without a display one fatal line and exit 101; then the web view's
-# policy checks and the automation switch.
+# policy checks and the automation switch. Links planted where the page process can write are
+# never followed.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/lib/xvfb.sh
@@ -128,6 +129,44 @@ if [ -d "$XDG_CACHE_HOME/com.brookfold.tidewisp" ] || [ -d "$XDG_DATA_HOME/com.b
 else
     fail "no profile folder named com.brookfold.tidewisp under the XDG folders"
 fi
+
+# 2b. Links planted where the page process can write (WebKit's sandbox offers it the whole
+# XDG cache folder), pointing at a file and a folder of the user's: the app replaces them
+# instead of following them, changes nothing of the user's and starts normally, also the
+# time after. Round one plants inside the app's cache folder, round two in its place.
+planted="$scratch/planted"
+user_file="$planted/home/letter.txt" user_folder="$planted/home/photos"
+mkdir -p "$user_folder" "$planted/cache" "$planted/data"
+echo "dear user" >"$user_file"
+for photo in a b c; do echo "photo $photo" >"$user_folder/$photo.jpg"; done
+user_state() { find "$planted/home" -printf '%p %y %s %T@ %l\n' | sort; cat "$user_file" "$user_folder"/*; }
+before=$(user_state)
+own_cache="$planted/cache/com.brookfold.tidewisp"
+plant_round() {
+    case $1 in
+    inside)
+        mkdir -p "$own_cache/gstreamer"
+        ln -sfn "$user_file" "$own_cache/.tidewisp-write-check"
+        ln -sfn "$user_folder" "$own_cache/gstreamer/plugins"
+        ln -sfn "$user_file" "$own_cache/gstreamer/registry.bin" ;;
+    instead)
+        rm -rf "$own_cache"
+        ln -s "$user_folder" "$own_cache" ;;
+    esac
+}
+for round in inside instead; do
+    plant_round "$round"
+    for start in 1 2; do
+        smoke_run "planted-$round-$start" 800x600 XDG_CACHE_HOME="$planted/cache" \
+            XDG_DATA_HOME="$planted/data" --
+    done
+    if [ "$(user_state)" = "$before" ] && [ ! -L "$own_cache" ]; then
+        pass "planted links ($round): the user's file and folder unchanged, the app's folder its own"
+    else
+        fail "planted links ($round): the user's file or folder changed, or the link is still followed"
+        diff <(echo "$before") <(user_state)
+    fi
+done
 
 # 3. Settings script scope, navigation and new-window policy in a real web view.
 if "$check_program"; then
