@@ -10,8 +10,6 @@
 namespace tidewisp {
 namespace {
 
-constexpr std::size_t kDetailLimit = 300;
-
 // Just enough JSON to read one string member by path; nothing in the body is trusted.
 class JsonCursor {
 public:
@@ -208,23 +206,38 @@ private:
     std::size_t pos_ = 0;
 };
 
-// The service's text made fit for one line of a dialog: valid UTF-8, no control characters,
-// bounded.
+// Shown as a space: they part words.
+bool isLineBreakOrTab(char32_t c) {
+    return c == '\t' || c == '\n' || c == '\r' || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+// Left out: controls, and the marks that reorder or hide text around them, with which a
+// message could make the dialog say something it does not.
+bool isControlOrBidiMark(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+           (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// The service's text made fit for one line of a dialog: valid UTF-8, no control characters or
+// bidirectional marks, at most kKeyCheckDetailLimit bytes and an ellipsis.
 std::string shownDetail(std::string_view text) {
+    constexpr std::string_view kEllipsis = "\u2026";
+    constexpr std::string_view kReplacement = "\uFFFD";
     std::string out;
-    for (char c : utf8Lossy(text)) {
-        out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? ' ' : c;
-    }
-    if (out.size() > kDetailLimit) {
-        out.resize(kDetailLimit);
-        // Do not end inside a UTF-8 sequence.
-        while (!out.empty() && (static_cast<unsigned char>(out.back()) & 0xC0) == 0x80) {
-            out.pop_back();
+    for (std::size_t at = 0; at < text.size();) {
+        const Utf8Sequence sequence = decodeUtf8(text, at);
+        std::string_view piece = sequence.valid ? text.substr(at, sequence.length) : kReplacement;
+        at += sequence.length;
+        if (isLineBreakOrTab(sequence.code_point)) {
+            piece = " ";
+        } else if (isControlOrBidiMark(sequence.code_point)) {
+            continue;
         }
-        if (!out.empty() && static_cast<unsigned char>(out.back()) >= 0xC0) {
-            out.pop_back();
+        if (out.size() + piece.size() > kKeyCheckDetailLimit) {
+            out += kEllipsis;
+            break;
         }
-        out += "…";
+        out += piece;
     }
     return out;
 }

@@ -183,11 +183,10 @@ void followKey(Shell& shell) {
     };
 }
 
-// Runs until WM_QUIT; its exit code.
-int runMessageLoop(Shell& shell) {
+// Runs until WM_QUIT.
+void runMessageLoop(Shell& shell) {
     MSG message{};
-    BOOL got = 0;
-    while ((got = GetMessageW(&message, nullptr, 0, 0)) > 0) {
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         if (!message.hwnd && message.message == kOfferKeyDialog) {
             if (shell.window)
                 showKeyDialog(shell.key_dialog);
@@ -196,7 +195,6 @@ int runMessageLoop(Shell& shell) {
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
-    return got == 0 ? static_cast<int>(message.wParam) : 0;
 }
 
 } // namespace
@@ -277,10 +275,12 @@ Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descript
     if (!created)
         return Unexpected{created.error()};
 
-    const int exit_code = runMessageLoop(*shell);
+    runMessageLoop(*shell);
     if (!shell->startup)
         return Unexpected{shell->startup.error()};
-    return exit_code;
+    // However the loop ended (the window closed, a quit message with whatever code anyone
+    // posted), it is the app's ordinary end.
+    return 0;
 }
 
 } // namespace tidewisp::windows

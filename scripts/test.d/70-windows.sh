@@ -33,7 +33,8 @@ echo "windows: tidewisp.exe is $(stat -c %s "$exe") bytes"
 status=0
 /usr/bin/python3 native/windows/tests/inspect_exe.py "$exe" "$ico" || status=1
 start=$SECONDS
-/usr/bin/python3 native/windows/tests/wine_smoke.py "$exe" "$standin" out "$ico" build-windows/wine-test || status=1
+/usr/bin/python3 native/windows/tests/wine_smoke.py "$exe" "$standin" out "$ico" build-windows/wine-test \
+    build-windows/native/windows/standin/planted.dll || status=1
 echo "windows: Wine runs took $((SECONDS - start)) s"
 # The key's Credential Manager store and its WinHTTP check.
 /usr/bin/python3 native/windows/tests/wine_keys.py build-windows/native/windows/tidewisp-key-parts.exe \

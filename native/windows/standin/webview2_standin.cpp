@@ -16,7 +16,10 @@
 //   processfailed KIND   raise ProcessFailed with COREWEBVIEW2_PROCESS_FAILED_KIND number KIND
 //   wait MS              let the message loop run for MS milliseconds (the shell's timers)
 //   finish ctrlw         write the report, then press Ctrl+W
-//   finish quit|close    write the report, then post a quit message or close the window
+//   finish quit [CODE]|close   write the report, then post a quit message (with CODE, 0 if
+//                        none) or close the window
+// The environment record also holds the process's command line and the browser-switch
+// variables as the runtime would read them when the environment is created.
 // Built with TIDEWISP_STANDIN_RUNTIME it is a stand-in runtime instead
 // (EBWebView\x64\EmbeddedBrowserWebView.dll in a version folder), driven by the same plan.
 #include "../com_object.h"
@@ -672,7 +675,7 @@ void runStep(std::size_t index) {
         } else if (step.size() > 1 && step[1] == "ctrlw") {
             raiseKey({"key", "0x57", "ctrl"});
         } else {
-            PostQuitMessage(0);
+            PostQuitMessage(step.size() > 2 ? std::stoi(step[2]) : 0);
         }
         return;
     }
@@ -1077,6 +1080,15 @@ void loadOnce() {
 
 namespace {
 
+// A variable of this process's environment as JSON, null when unset.
+std::string variableText(const wchar_t* name) {
+    wchar_t value[1024];
+    const DWORD length = GetEnvironmentVariableW(name, value, 1024);
+    if (length == 0 || length >= 1024)
+        return "null";
+    return jsonText(std::wstring_view(value, length));
+}
+
 // Records the environment request and answers it from the message loop, as the plan says.
 HRESULT startEnvironment(PCWSTR browser_folder, PCWSTR user_data_folder,
                          ICoreWebView2EnvironmentOptions* options,
@@ -1094,7 +1106,12 @@ HRESULT startEnvironment(PCWSTR browser_folder, PCWSTR user_data_folder,
         optionText(options, &ICoreWebView2EnvironmentOptions::get_AdditionalBrowserArguments) +
         ",\"targetCompatibleBrowserVersion\":" +
         optionText(options, &ICoreWebView2EnvironmentOptions::get_TargetCompatibleBrowserVersion) +
-        ",\"singleSignOn\":" + (single_sign_on ? "true" : "false") + "}";
+        ",\"singleSignOn\":" + (single_sign_on ? "true" : "false") +
+        ",\"commandLine\":" + jsonText(std::wstring_view(GetCommandLineW())) +
+        ",\"additionalBrowserArgumentsVariable\":" +
+        variableText(L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS") +
+        ",\"scriptDebuggerPipeVariable\":" + variableText(L"WEBVIEW2_PIPE_FOR_SCRIPT_DEBUGGER") +
+        "}";
     if (!handler)
         return E_POINTER;
     if (plan.runtime_missing)

@@ -2,7 +2,10 @@
 """Runs the cross-built tidewisp.exe under Wine (null graphics driver, fresh prefix): without
 a WebView2 loader, with a loader that finds no runtime, and with the stand-in loader that
 drives the shell's real code through start-up, requests, navigations, a resize and the end.
-Usage: wine_smoke.py EXE STANDIN_DLL OUT_DIR ICO WORK_DIR"""
+Also: a loader on PATH or in the current folder is not taken, DLLs planted beside the exe
+under system names are not loaded, a quit message ends with 0 whatever its code, and the
+runtime sees no command-line arguments.
+Usage: wine_smoke.py EXE STANDIN_DLL OUT_DIR ICO WORK_DIR PLANTED_DLL"""
 import json
 import os
 import shutil
@@ -23,6 +26,7 @@ FATAL_LINE_START = "error while running the tidewisp application: "
 TRICKY_KEY = 'k"e\\y</script>\u2028é'
 E_FAIL = -2147467259
 RUN_TIMEOUT = 60
+PLANTED_DLLS = ["winhttp.dll", "bcrypt.dll"]
 
 
 
@@ -265,7 +269,7 @@ def check_fallback_lines(stderr, label):
 
 
 def main():
-    exe, standin, out, ico, work = (Path(a).resolve() for a in sys.argv[1:6])
+    exe, standin, out, ico, work, planted_dll = (Path(a).resolve() for a in sys.argv[1:7])
     font = "/" + str(sorted((out / "_quarn/static/media").glob("*.woff2"))[0].relative_to(out))
     timings = {}
     shutil.rmtree(work, ignore_errors=True)
@@ -276,8 +280,8 @@ def main():
     timings["prefix"] = time.monotonic() - started
 
     try:
-        # No loader beside the exe or on the path: one fatal line, 101. A loader planted in the
-        # current folder is not taken (it would report a missing runtime instead).
+        # No loader beside the exe: one fatal line, 101. A loader planted in the current folder
+        # or in a folder of PATH is not taken (it would report a missing runtime instead).
         bare = work / "bare"
         bare.mkdir()
         shutil.copy(exe, bare / "tidewisp.exe")
@@ -287,7 +291,8 @@ def main():
         (planted / "runtime-none.plan").write_text("runtime none\n")
         code, stderr, timings["no loader"] = run_exe(
             prefix, bare / "tidewisp.exe", cwd=planted,
-            extra_env={"TIDEWISP_WEBVIEW2_STANDIN_PLAN": windows_path(planted / "runtime-none.plan")})
+            extra_env={"TIDEWISP_WEBVIEW2_STANDIN_PLAN": windows_path(planted / "runtime-none.plan"),
+                       "WINEPATH": windows_path(planted)})
         lines = stderr.splitlines()
         check(code == 101, f"no loader: exit 101 (got {code})")
         check(len(lines) == 1 and lines[0].startswith(FATAL_LINE_START) and "WebView2Loader.dll" in lines[0],
@@ -298,6 +303,12 @@ def main():
         app.mkdir()
         shutil.copy(exe, app / "tidewisp.exe")
         shutil.copy(standin, app / "WebView2Loader.dll")
+        # System DLLs of no known-DLL standing, planted beside the exe: never loaded from there,
+        # even when Wine is told to prefer a DLL it finds over its own.
+        for name in PLANTED_DLLS:
+            shutil.copy(planted_dll, app / name)
+        markers = work / "planted-markers"
+        markers.mkdir()
         plan = work / "no-runtime.plan"
         plan.write_text("runtime none\n")
         code, stderr, timings["no runtime"] = run_exe(
@@ -321,17 +332,23 @@ def main():
         # The full run, ended by a quit message; with arguments, ended by closing the window; and
         # ended by Ctrl+W.
         reports = {}
-        runs = [("quit", [], {"GEMINI_API_KEY": TRICKY_KEY, "GOOGLE_GEMINI_BASE_URL": "http://127.0.0.1:8089"}),
-                ("close", ["--help", "/S", "https://example.com/", "extra arg"], {}),
+        # The quit message carries a code of 5, which changes nothing. Arguments, among them the
+        # runtime's own switch, never reach the runtime.
+        runs = [("quit 5", [], {"GEMINI_API_KEY": TRICKY_KEY, "GOOGLE_GEMINI_BASE_URL": "http://127.0.0.1:8089"}),
+                ("close", ["--help", "/S", "https://example.com/", "extra arg",
+                           "--edge-webview-switches=--remote-debugging-port=9229"], {}),
                 ("ctrlw", [], {})]
-        for finish, args, env in runs:
-            label = f"run ended by {finish}" + (" with arguments" if args else "")
+        planted_env = {"TIDEWISP_PLANTED_DLL_MARKERS": windows_path(markers),
+                       "WINEDLLOVERRIDES": "mscoree=;mshtml=;" + ",".join(n[:-4] for n in PLANTED_DLLS) + "=n,b"}
+        for finish_step, args, env in runs:
+            finish = finish_step.split()[0]
+            label = f"run ended by {finish_step}" + (" with arguments" if args else "")
             bodies = work / f"bodies-{finish}"
             bodies.mkdir()
             report_file = work / f"report-{finish}.json"
             plan = work / f"{finish}.plan"
-            plan.write_text(request_plan(report_file, bodies, finish, font))
-            env = {**env, "TIDEWISP_WEBVIEW2_STANDIN_PLAN": windows_path(plan)}
+            plan.write_text(request_plan(report_file, bodies, finish_step, font))
+            env = {**env, **planted_env, "TIDEWISP_WEBVIEW2_STANDIN_PLAN": windows_path(plan)}
             code, stderr, timings[label] = run_exe(prefix, app / "tidewisp.exe", args, env)
             check(code == 0, f"{label}: exit 0 (got {code}; stderr {stderr!r})")
             if not report_file.exists():
@@ -344,6 +361,11 @@ def main():
             check(switched_off <= set(report.get("settings", [])),
                   f"{label}: developer tools, default script dialogs and host objects off ({report.get('settings')})")
             check_report(report, ico, label)
+            command_line = (report["environment"] or {}).get("commandLine", "")
+            check(command_line.strip('" ').lower().endswith("tidewisp.exe"),
+                  f"{label}: the runtime sees no arguments ({command_line!r})")
+            check(not any(markers.iterdir()), f"{label}: no DLL planted beside the exe was loaded "
+                  f"({[m.name for m in markers.iterdir()]})")
             check_requests(report, out, font, label)
             check_fallback_lines(stderr, label)
             check_desktop(report, label)
