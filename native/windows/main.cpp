@@ -55,7 +55,7 @@ template <class Char> std::size_t cutArguments(Char* line) {
     return length;
 }
 
-// Arguments are ignored, so the WebView2 runtime, which runs inside this process and takes
+// Arguments are ignored, so the WebView2 runtime, which runs inside this process and may take
 // browser switches from its command line (--edge-webview-switches), never sees them either:
 // the process's copies of its command line end after the program name.
 void forgetArguments() {

@@ -2,7 +2,6 @@
 #include "webview2_loader.h"
 
 #include "webview2_runtime.h"
-#include "wide_text.h"
 
 #include <objbase.h>
 
