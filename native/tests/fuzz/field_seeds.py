@@ -1,10 +1,9 @@
-"""Seeds for the fuzz targets whose input is NUL-separated text fields (fuzz_input.h), and the
-app's own icon for fuzz_ico. Usage: field_seeds.py TARGET CORPUS_DIR"""
-import shutil
+"""Seeds for the fuzz targets whose input is NUL-separated text fields (fuzz_input.h), and
+small icon files for fuzz_ico (the app's own is 180 KB, which would slow every run).
+Usage: field_seeds.py TARGET CORPUS_DIR"""
+import struct
 import sys
 from pathlib import Path
-
-ICON = Path(__file__).resolve().parents[2] / "icons" / "Wispkin-icon.ico"
 
 SEEDS = {
     # status, body, transport error
@@ -42,10 +41,32 @@ SEEDS = {
 }
 
 
+def ico(pictures):
+    """An ICO file of (width, picture bytes) entries."""
+    data = struct.pack("<HHH", 0, 1, len(pictures))
+    offset = 6 + 16 * len(pictures)
+    for width, picture in pictures:
+        data += struct.pack("<BBBBHHII", width % 256, width % 256, 0, 0, 1, 32, len(picture), offset)
+        offset += len(picture)
+    return data + b"".join(picture for _, picture in pictures)
+
+
+def bitmap(size):
+    """A 32-bit bitmap picture: header with the height doubled, BGRA rows, then the mask."""
+    header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, size * size * 4, 0, 0, 0, 0)
+    pixels = b"".join(bytes((x * 40, y * 40, 200, 255 if x != y else 0)) for y in range(size) for x in range(size))
+    mask = bytes(((size + 31) // 32) * 4 * size)
+    return header + pixels + mask
+
+
+PNG = b"\x89PNG\r\n\x1a\n" + struct.pack(">I", 13) + b"IHDR" + struct.pack(">IIBBBBB", 256, 256, 8, 6, 0, 0, 0)
+
+
 def main():
     target, corpus = sys.argv[1], Path(sys.argv[2])
     if target == "fuzz_ico":
-        shutil.copy(ICON, corpus / "app-icon.ico")
+        for index, pictures in enumerate([[(2, bitmap(2))], [(3, bitmap(3)), (256, PNG)], [(256, PNG)]]):
+            (corpus / f"seed{index}.ico").write_bytes(ico(pictures))
         return
     for index, fields in enumerate(SEEDS[target]):
         data = b"\0".join(field if isinstance(field, bytes) else field.encode("utf-8") for field in fields)
