@@ -25,4 +25,7 @@ Utf8Sequence decodeUtf8(std::string_view bytes, std::size_t at);
 // Bytes read as UTF-8, each invalid piece (as decodeUtf8 delimits it) replaced by U+FFFD.
 std::string utf8Lossy(std::string_view bytes);
 
+// Appends the UTF-8 form of `code_point` (at most U+10FFFF; surrogates are written as they are).
+void appendUtf8(std::string& out, char32_t code_point);
+
 } // namespace tidewisp

@@ -1,4 +1,4 @@
-// UTF-8 repair: where one sequence ends, what it decodes to, and whole texts made valid.
+// UTF-8: where one sequence ends, what it decodes to, whole texts made valid, code points written.
 #include "utf8.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +46,18 @@ TEST(Utf8Lossy, ReplacesEachMaximalInvalidPiece) {
     };
     for (const auto& [input, expected] : cases) {
         EXPECT_EQ(utf8Lossy(input), expected);
+    }
+}
+
+TEST(AppendUtf8, EachLengthRoundTrips) {
+    for (const char32_t code_point :
+         {U'\0', U'~', U'\u0080', U'\u07FF', U'\u0800', U'\uFFFF', U'\U00010000', U'\U0010FFFF'}) {
+        std::string text = "x";
+        appendUtf8(text, code_point);
+        const Utf8Sequence sequence = decodeUtf8(text, 1);
+        EXPECT_TRUE(sequence.valid) << static_cast<std::uint32_t>(code_point);
+        EXPECT_EQ(sequence.code_point, code_point);
+        EXPECT_EQ(sequence.length, text.size() - 1);
     }
 }
 

@@ -324,8 +324,9 @@ describe('GL in the UI process', () => {
 
 describe('GStreamer plugins of the page process', () => {
   // A first start must not make GStreamer load every installed plugin: the page process gets
-  // links to the few the page uses and a registry of the app's own. A user's own system plugin
-  // path leaves GStreamer as the user set it.
+  // links to the few the page uses (in the data folder, which it cannot write) and a registry
+  // of the app's own (in the cache folder, which it writes). A user's own system plugin path
+  // leaves GStreamer as the user set it.
   const mappedPlugins = (pid) =>
     new Set([...readFileSync(`/proc/${pid}/maps`, 'utf8').matchAll(/\/(libgst\w+\.so)$/gm)].map((m) => m[1]));
   const cases = [
@@ -337,13 +338,15 @@ describe('GStreamer plugins of the page process', () => {
       const app = await launchApp(env);
       try {
         const own = path.join(app.home, 'cache', 'com.brookfold.tidewisp', 'gstreamer');
+        const linkFolder = path.join(app.home, 'data', 'com.brookfold.tidewisp', 'gstreamer-plugins');
         const shared = path.join(app.home, 'cache', 'gstreamer-1.0');
         const web = webProcessOf(app);
         await waitFor(() => ['libgstmpg123.so', 'libgstlibav.so'].some((file) => mappedPlugins(web).has(file)), 'an MP3 decoder loaded');
         assert.equal(existsSync(path.join(own, 'registry.bin')), limited);
         assert.equal(existsSync(shared), !limited);
+        assert.equal(existsSync(linkFolder), limited);
         if (limited) {
-          const links = readdirSync(path.join(own, 'plugins'));
+          const links = readdirSync(linkFolder);
           assert.deepEqual([...mappedPlugins(web)].filter((file) => !links.includes(file)), []);
           assert.equal(mappedPlugins(web).has('libgstlibav.so'), false, 'mpg123 is installed: FFmpeg stays out');
         }

@@ -70,23 +70,6 @@ std::string decodeLiteral(std::string_view literal) {
     const auto hex = [&](std::size_t at) {
         return static_cast<char32_t>(std::stoul(std::string(literal.substr(at, 4)), nullptr, 16));
     };
-    const auto append = [](std::string& out, char32_t c) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    };
     std::string out;
     for (std::size_t at = 1; at + 1 < literal.size(); ++at) {
         const char c = literal[at];
@@ -138,7 +121,7 @@ std::string decodeLiteral(std::string_view literal) {
             } else if (unit >= 0xD800 && unit <= 0xDFFF) {
                 std::abort(); // a lone surrogate cannot come from repaired UTF-8
             }
-            append(out, unit);
+            tidewisp::appendUtf8(out, unit);
             break;
         }
         default:
