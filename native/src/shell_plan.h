@@ -35,8 +35,9 @@ inline constexpr std::string_view kInspectorVariables[] = {"WEBKIT_INSPECTOR_SER
                                                            "WEBKIT_INSPECTOR_HTTP_SERVER"};
 // The WebView2 runtime's counterparts: extra switches for the browser process (such as a
 // remote-debugging port left set by someone who debugged another app) and the script
-// debugger's pipe. Dropped on Windows unless automation is on; the runtime also reads a
-// `--edge-webview-switches` argument, which never reaches it (arguments are ignored).
+// debugger's pipe. Dropped on Windows unless automation is on. The same switches given as a
+// `--edge-webview-switches` argument never reach the runtime: the Windows entry point cuts the
+// process's command line after the program name.
 inline constexpr std::string_view kWebView2DebugVariables[] = {
     "WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", "WEBVIEW2_PIPE_FOR_SCRIPT_DEBUGGER"};
 
