@@ -141,14 +141,17 @@ echo "dear user" >"$user_file"
 for photo in a b c; do echo "photo $photo" >"$user_folder/$photo.jpg"; done
 user_state() { find "$planted/home" -printf '%p %y %s %T@ %l\n' | sort; cat "$user_file" "$user_folder"/*; }
 before=$(user_state)
-own_cache="$planted/cache/com.brookfold.tidewisp"
+own_cache="$planted/cache/com.brookfold.tidewisp" own_data="$planted/data/com.brookfold.tidewisp"
 plant_round() {
     case $1 in
     inside)
         mkdir -p "$own_cache/gstreamer"
         ln -sfn "$user_file" "$own_cache/.tidewisp-write-check"
         ln -sfn "$user_folder" "$own_cache/gstreamer/plugins"
-        ln -sfn "$user_file" "$own_cache/gstreamer/registry.bin" ;;
+        ln -sfn "$user_file" "$own_cache/gstreamer/registry.bin"
+        # Not writable by the page process, but replaced all the same.
+        mkdir -p "$own_data"
+        ln -sfn "$user_folder" "$own_data/gstreamer-plugins" ;;
     instead)
         rm -rf "$own_cache"
         ln -s "$user_folder" "$own_cache" ;;
@@ -160,7 +163,7 @@ for round in inside instead; do
         smoke_run "planted-$round-$start" 800x600 XDG_CACHE_HOME="$planted/cache" \
             XDG_DATA_HOME="$planted/data" --
     done
-    if [ "$(user_state)" = "$before" ] && [ ! -L "$own_cache" ]; then
+    if [ "$(user_state)" = "$before" ] && [ ! -L "$own_cache" ] && [ ! -L "$own_data/gstreamer-plugins" ]; then
         pass "planted links ($round): the user's file and folder unchanged, the app's folder its own"
     else
         fail "planted links ($round): the user's file or folder changed, or the link is still followed"
