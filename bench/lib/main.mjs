@@ -29,7 +29,8 @@ const tempRoot = mkdtempSync(path.join(os.tmpdir(), "tidewisp-bench-"));
 
 const log = (line) => process.stderr.write(`${line}\n`);
 
-// On a signal too: the process helpers end the run, and every process it started, with an exit.
+// The temporary folder goes with the run, also when a signal ends it (the process helpers then
+// stop every process the run started and exit).
 process.on("exit", () => rmSync(tempRoot, { recursive: true, force: true }));
 
 // Audio-sink search silenced for every contender alike; playback still runs on the null sink.
