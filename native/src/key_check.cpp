@@ -3,190 +3,11 @@
 // service refused the key (its message says why); anything else that it could not be reached.
 #include "key_check.h"
 
+#include "json_reader.h"
 #include "utf8.h"
-
-#include <cstdint>
 
 namespace tidewisp {
 namespace {
-
-// Just enough JSON to read one string member by path; nothing in the body is trusted.
-class JsonCursor {
-public:
-    explicit JsonCursor(std::string_view text) : text_(text) {}
-
-    // The string at `path` (object members only) within the value at the cursor.
-    std::optional<std::string> stringAt(std::initializer_list<std::string_view> path) {
-        return find(path.begin(), path.end(), 0);
-    }
-
-private:
-    static constexpr int kMaxDepth = 32;
-
-    void skipSpace() {
-        while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\n' ||
-                                       text_[pos_] == '\r' || text_[pos_] == '\t')) {
-            ++pos_;
-        }
-    }
-    bool take(char c) {
-        skipSpace();
-        if (pos_ < text_.size() && text_[pos_] == c) {
-            ++pos_;
-            return true;
-        }
-        return false;
-    }
-
-    std::optional<std::uint32_t> hex4() {
-        if (pos_ + 4 > text_.size()) {
-            return std::nullopt;
-        }
-        std::uint32_t value = 0;
-        for (int i = 0; i < 4; ++i) {
-            const char c = text_[pos_++];
-            value <<= 4;
-            if (c >= '0' && c <= '9') {
-                value |= static_cast<std::uint32_t>(c - '0');
-            } else if (c >= 'a' && c <= 'f') {
-                value |= static_cast<std::uint32_t>(c - 'a' + 10);
-            } else if (c >= 'A' && c <= 'F') {
-                value |= static_cast<std::uint32_t>(c - 'A' + 10);
-            } else {
-                return std::nullopt;
-            }
-        }
-        return value;
-    }
-
-    std::optional<std::string> string() {
-        if (!take('"')) {
-            return std::nullopt;
-        }
-        std::string out;
-        while (pos_ < text_.size()) {
-            const char c = text_[pos_++];
-            if (c == '"') {
-                return out;
-            }
-            if (c != '\\') {
-                out += c;
-                continue;
-            }
-            if (pos_ >= text_.size()) {
-                return std::nullopt;
-            }
-            const char escaped = text_[pos_++];
-            switch (escaped) {
-            case 'n':
-                out += '\n';
-                break;
-            case 't':
-                out += '\t';
-                break;
-            case 'r':
-                out += '\r';
-                break;
-            case 'b':
-                out += '\b';
-                break;
-            case 'f':
-                out += '\f';
-                break;
-            case 'u': {
-                auto unit = hex4();
-                if (!unit) {
-                    return std::nullopt;
-                }
-                std::uint32_t cp = *unit;
-                if (cp >= 0xD800 && cp <= 0xDBFF && pos_ + 6 <= text_.size() &&
-                    text_[pos_] == '\\' && text_[pos_ + 1] == 'u') {
-                    pos_ += 2;
-                    auto low = hex4();
-                    if (!low) {
-                        return std::nullopt;
-                    }
-                    cp = (*low >= 0xDC00 && *low <= 0xDFFF)
-                             ? 0x10000 + ((cp - 0xD800) << 10) + (*low - 0xDC00)
-                             : 0xFFFD;
-                } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-                    cp = 0xFFFD;
-                }
-                appendUtf8(out, cp);
-                break;
-            }
-            default:
-                out += escaped;
-            }
-        }
-        return std::nullopt;
-    }
-
-    // Skips one value of any kind; false when the text is not JSON.
-    bool skipValue(int depth) {
-        skipSpace();
-        if (pos_ >= text_.size() || depth > kMaxDepth) {
-            return false;
-        }
-        const char c = text_[pos_];
-        if (c == '"') {
-            return string().has_value();
-        }
-        if (c == '{' || c == '[') {
-            const char close = c == '{' ? '}' : ']';
-            ++pos_;
-            if (take(close)) {
-                return true;
-            }
-            do {
-                if (c == '{' && (!string() || !take(':'))) {
-                    return false;
-                }
-                if (!skipValue(depth + 1)) {
-                    return false;
-                }
-            } while (take(','));
-            return take(close);
-        }
-        const std::size_t start = pos_;
-        while (pos_ < text_.size() && text_[pos_] != ',' && text_[pos_] != '}' &&
-               text_[pos_] != ']' && text_[pos_] != ' ' && text_[pos_] != '\n') {
-            ++pos_;
-        }
-        return pos_ > start;
-    }
-
-    using PathIt = std::initializer_list<std::string_view>::const_iterator;
-
-    std::optional<std::string> find(PathIt first, PathIt last, int depth) {
-        if (first == last) {
-            skipSpace();
-            return pos_ < text_.size() && text_[pos_] == '"' ? string() : std::nullopt;
-        }
-        if (depth > kMaxDepth || !take('{')) {
-            return std::nullopt;
-        }
-        if (take('}')) {
-            return std::nullopt;
-        }
-        do {
-            const auto name = string();
-            if (!name || !take(':')) {
-                return std::nullopt;
-            }
-            if (*name == *first) {
-                return find(first + 1, last, depth + 1);
-            }
-            if (!skipValue(depth + 1)) {
-                return std::nullopt;
-            }
-        } while (take(','));
-        return std::nullopt;
-    }
-
-    std::string_view text_;
-    std::size_t pos_ = 0;
-};
 
 // Shown as a space: they part words.
 bool isLineBreakOrTab(char32_t c) {
@@ -225,7 +46,7 @@ std::string shownDetail(std::string_view text) {
 }
 
 std::string serviceMessage(std::string_view body) {
-    return shownDetail(JsonCursor(body).stringAt({"error", "message"}).value_or(""));
+    return shownDetail(jsonStringAt(body, {"error", "message"}).value_or(""));
 }
 
 } // namespace
@@ -241,7 +62,7 @@ KeyCheckResult classifyKeyCheck(const KeyCheckAnswer& answer) {
     const int status = *answer.status;
     if (status >= 200 && status <= 299) {
         // A portal or proxy answering in the service's place does not describe a model.
-        const auto name = JsonCursor(answer.body).stringAt({"name"});
+        const auto name = jsonStringAt(answer.body, {"name"});
         if (name && name->starts_with("models/")) {
             return {KeyCheckOutcome::Works, ""};
         }

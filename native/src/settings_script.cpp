@@ -2,16 +2,16 @@
 // string literal.
 #include "settings_script.h"
 
+#include "hex_digits.h"
 #include "utf8.h"
 
 namespace tidewisp {
 namespace {
 
 void appendUnicodeEscape(std::string& out, char32_t unit) {
-    static constexpr char kHex[] = "0123456789abcdef";
     out += "\\u";
     for (int shift = 12; shift >= 0; shift -= 4) {
-        out += kHex[(unit >> shift) & 0xF];
+        out += hexDigit(unit >> shift);
     }
 }
 

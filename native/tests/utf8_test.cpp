@@ -1,4 +1,5 @@
-// UTF-8: where one sequence ends, what it decodes to, whole texts made valid, code points written.
+// UTF-8 repair: where one sequence ends, what it decodes to, and whole texts made valid; and
+// code points encoded.
 #include "utf8.h"
 
 #include <gtest/gtest.h>
@@ -49,15 +50,24 @@ TEST(Utf8Lossy, ReplacesEachMaximalInvalidPiece) {
     }
 }
 
-TEST(AppendUtf8, EachLengthRoundTrips) {
-    for (const char32_t code_point :
-         {U'\0', U'~', U'\u0080', U'\u07FF', U'\u0800', U'\uFFFF', U'\U00010000', U'\U0010FFFF'}) {
-        std::string text = "x";
-        appendUtf8(text, code_point);
-        const Utf8Sequence sequence = decodeUtf8(text, 1);
-        EXPECT_TRUE(sequence.valid) << static_cast<std::uint32_t>(code_point);
-        EXPECT_EQ(sequence.code_point, code_point);
-        EXPECT_EQ(sequence.length, text.size() - 1);
+TEST(AppendUtf8, EncodesEachLengthAndReplacesWhatHasNoForm) {
+    const std::pair<char32_t, std::string_view> cases[] = {
+        {0x00, std::string_view("\0", 1)},
+        {0x7F, "\x7F"},
+        {0x80, "\xC2\x80"},
+        {0x7FF, "\xDF\xBF"},
+        {0x800, "\xE0\xA0\x80"},
+        {0xFFFF, "\xEF\xBF\xBF"},
+        {0x10000, "\xF0\x90\x80\x80"},
+        {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+        {0xD800, "\xEF\xBF\xBD"}, // surrogates have no UTF-8 form
+        {0xDFFF, "\xEF\xBF\xBD"},
+        {0x110000, "\xEF\xBF\xBD"},
+    };
+    for (const auto& [code_point, expected] : cases) {
+        std::string out = "x";
+        appendUtf8(out, code_point);
+        EXPECT_EQ(out, "x" + std::string(expected)) << static_cast<unsigned>(code_point);
     }
 }
 

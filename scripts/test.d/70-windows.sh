@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Stage 70: the Windows target. Cross-builds the windows preset (reusing the Linux build's
-# bundle generator when there is one), inspects the exe's header and resources, then runs it
+# bundle and icon generators when there are some), inspects the exe's header and resources, then runs it
 # under Wine with the null graphics driver: without a WebView2 loader, with a loader that
 # finds no runtime, and with the stand-in loader that drives the shell's real code through
 # start-up, requests, navigation, a resize and the end of the message loop; and without any
@@ -18,6 +18,10 @@ configure_args=()
 generator="$PWD/build/native/tools/bundle/tidewisp-bundle-gen"
 if [ -x "$generator" ]; then
     configure_args+=("-DTIDEWISP_BUNDLE_GENERATOR=$generator")
+fi
+icon_generator="$PWD/build/native/tools/icon/tidewisp-icon-gen"
+if [ -x "$icon_generator" ]; then
+    configure_args+=("-DTIDEWISP_ICON_GENERATOR=$icon_generator")
 fi
 
 start=$SECONDS

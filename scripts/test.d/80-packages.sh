@@ -126,6 +126,8 @@ else
     configure_args=()
     generator="$PWD/build/native/tools/bundle/tidewisp-bundle-gen"
     [ -x "$generator" ] && configure_args+=("-DTIDEWISP_BUNDLE_GENERATOR=$generator")
+    icon_generator="$PWD/build/native/tools/icon/tidewisp-icon-gen"
+    [ -x "$icon_generator" ] && configure_args+=("-DTIDEWISP_ICON_GENERATOR=$icon_generator")
     if [ -f build-windows/CMakeCache.txt ] || cmake --preset windows "${configure_args[@]}" >/dev/null; then
         cmake --build build-windows --parallel 2 --target installer tidewisp_webview2_standin_runtime >"$scratch/windows.log" 2>&1 ||
             { fail "installer build"; tail -n 30 "$scratch/windows.log"; }
