@@ -33,7 +33,7 @@ AppInstance startInstance(const std::string& application_id, bool single_instanc
     if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(application))) {
         g_dbus_connection_flush_sync(bus, nullptr, nullptr);
     }
-    g_object_unref(application);
+    // Kept: this process ends now, and a registered application warns when it is finalised.
     instance.handed_over = true;
     return instance;
 }
