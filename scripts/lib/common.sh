@@ -48,3 +48,9 @@ skip_stage() {
     fi
     exit $STAGE_SKIPPED
 }
+
+# count_colour FILE R,G,B: how many pixels of the image have exactly that colour.
+count_colour() {
+    convert "$1" -alpha off -fill black +opaque "rgb($2)" -fill white -opaque "rgb($2)" \
+        -format '%[fx:round(mean*w*h)]' info: 2>/dev/null || echo 0
+}

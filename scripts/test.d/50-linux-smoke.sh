@@ -5,6 +5,7 @@
 # web view's policy checks, the automation switch and the run command's screenshot.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
+source scripts/lib/common.sh
 source scripts/lib/xvfb.sh
 
 app=build/native/linux/tidewisp
@@ -175,10 +176,6 @@ else
 fi
 
 # 6. The run command's screenshot on a first start shows the key dialog painted over the page.
-count_colour() {
-    convert "$1" -alpha off -fill black +opaque "rgb($2)" -fill white -opaque "rgb($2)" \
-        -format '%[fx:round(mean*w*h)]' info: 2>/dev/null || echo 0
-}
 first_start="$scratch/first-start"
 if env -u GEMINI_API_KEY -u DBUS_SESSION_BUS_ADDRESS XDG_DATA_HOME="$first_start/data" \
     XDG_CACHE_HOME="$first_start/cache" TIDEWISP_APP="$app" bash scripts/headless-run.sh \

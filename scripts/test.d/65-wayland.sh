@@ -48,12 +48,6 @@ GDK_BACKEND=wayland WAYLAND_DEBUG=client GEMINI_API_KEY=wayland-test-key "$app" 
     >"$scratch/app.out" 2>"$scratch/app.err" &
 app_pid=$!
 
-# count_colour FILE R,G,B: how many pixels of the file have exactly that colour.
-count_colour() {
-    convert "$1" -alpha off -fill black +opaque "rgb($2)" -fill white -opaque "rgb($2)" \
-        -format '%[fx:round(mean*w*h)]' info: 2>/dev/null || echo 0
-}
-
 # The page's Go! button (bg-green-500) shows only once the page has painted: before that the
 # window is the page's background colour alone.
 painted=""
