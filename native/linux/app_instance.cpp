@@ -5,8 +5,12 @@
 namespace tidewisp {
 namespace {
 
-void presentWindow(GApplication*, gpointer window) {
-    gtk_window_present(GTK_WINDOW(window));
+// Connected at once, so that a start arriving before the window exists finds a handler (the
+// window shows itself then anyway).
+void presentWindow(GApplication* application, gpointer) {
+    if (GtkWindow* window = gtk_application_get_active_window(GTK_APPLICATION(application))) {
+        gtk_window_present(window);
+    }
 }
 
 } // namespace
@@ -24,6 +28,7 @@ AppInstance startInstance(const std::string& application_id, bool single_instanc
         return instance;
     }
     if (!g_application_get_is_remote(G_APPLICATION(application))) {
+        g_signal_connect(application, "activate", G_CALLBACK(presentWindow), nullptr);
         instance.application = application;
         return instance;
     }
@@ -40,8 +45,6 @@ AppInstance startInstance(const std::string& application_id, bool single_instanc
 
 void presentOnLaterStarts(GtkApplication* application, GtkWindow* window) {
     gtk_application_add_window(application, window);
-    g_signal_connect_object(application, "activate", G_CALLBACK(presentWindow), window,
-                            GConnectFlags{});
 }
 
 } // namespace tidewisp

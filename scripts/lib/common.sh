@@ -51,6 +51,6 @@ skip_stage() {
 
 # count_colour FILE R,G,B: how many pixels of the image have exactly that colour.
 count_colour() {
-    convert "$1" -alpha off -fill black +opaque "rgb($2)" -fill white -opaque "rgb($2)" \
-        -format '%[fx:round(mean*w*h)]' info: 2>/dev/null || echo 0
+    convert "$1" -alpha off -depth 8 -format %c histogram:info:- 2>/dev/null |
+        awk -v colour="($2)" '$2 == colour {count += $1} END {print count + 0}'
 }
