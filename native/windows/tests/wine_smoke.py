@@ -456,6 +456,9 @@ def main():
         if "quit" in reports and "close" in reports:
             def comparable(report):
                 kept = {k: v for k, v in report.items() if k not in ("scripts", "requests")}
+                # Which window Wine makes the foreground one at start varies from run to run.
+                for window in ("windowAtController", "windowAtFinish"):
+                    kept[window] = {k: v for k, v in (kept[window] or {}).items() if k != "foreground"}
                 kept["requests"] = [{k: v for k, v in r.items() if k != "bodyFile"} for r in report["requests"]]
                 return kept
             check(comparable(reports["quit"]) == comparable(reports["close"]), "arguments change nothing")
