@@ -1,10 +1,12 @@
 // The desktop rules both shells apply: which menu items stay, what keys do, zoom steps, the
-// reload rule after the page process ends, the profile-folder check and the icon pictures.
+// remembered view state, the reload rule after the page process ends, the profile-folder check
+// and the icon pictures.
 #include "context_menu_plan.h"
 #include "default_window_icon.h"
 #include "ico_images.h"
 #include "key_plan.h"
 #include "profile_folder.h"
+#include "view_state.h"
 #include "web_process_recovery.h"
 #include "zoom_levels.h"
 
@@ -127,6 +129,81 @@ TEST(Zoom, StepsUpAndDownAndStopsAtTheEnds) {
     EXPECT_DOUBLE_EQ(zoomIn(9.0), 3.0);
     EXPECT_DOUBLE_EQ(zoomOut(0.33), 0.33);
     EXPECT_DOUBLE_EQ(zoomOut(0.01), 0.33);
+}
+
+TEST(ViewState, ReadsWhatItWroteAndFallsBackToDefaultsOnAnythingElse) {
+    using namespace std::string_view_literals;
+    const struct {
+        std::string_view text;
+        ViewState state;
+    } cases[] = {
+        {"muted=yes\nzoom=1.25\n", {true, 1.25}},
+        {"zoom=0.67\r\nmuted=no\r\n", {false, 0.67}},
+        {" muted = yes \n\nunknown=1\n", {true, kDefaultZoom}},
+        // The zoom always lands on one of the app's steps.
+        {"zoom=1.2", {false, 1.25}},
+        {"zoom=7", {false, 3.0}},
+        {"zoom=-1", {false, 0.33}},
+        // Damage: each unreadable value keeps its default.
+        {"", {}},
+        {"muted=maybe\nzoom=1.5x", {}},
+        {"zoom=nan\nmuted", {}},
+        {"zoom=inf", {}},
+        {"zoom=1e999", {}},
+        {"\x89PNG\r\n\x1a\n\0\0\nmuted=yes"sv, {true, kDefaultZoom}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(parseViewState(c.text), c.state) << c.text;
+    }
+    for (double zoom = 0.33; zoom < 3.0; zoom = zoomIn(zoom)) {
+        for (bool muted : {false, true}) {
+            EXPECT_EQ(parseViewState(formatViewState({muted, zoom})), (ViewState{muted, zoom}));
+        }
+    }
+    EXPECT_EQ(formatViewState({true, 1.1}), "muted=yes\nzoom=1.1\n");
+}
+
+TEST(ViewState, TheFileIsReplacedWholeAndNeverFollowedThroughALink) {
+    namespace fs = std::filesystem;
+    const fs::path base = fs::path(::testing::TempDir()) / "tidewisp-view-state-test";
+    fs::remove_all(base);
+    fs::create_directories(base);
+    const fs::path file = base / kViewStateFileName;
+
+    EXPECT_EQ(loadViewState(file), ViewState{}); // none yet
+    ASSERT_TRUE(saveViewState(file, {true, 1.5}));
+    ASSERT_TRUE(saveViewState(file, {true, 2.0}));
+    EXPECT_EQ(loadViewState(file), (ViewState{true, 2.0}));
+    EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(base), {}), std::vector{file});
+
+    // A link at the file's name (or the temporary's) is replaced, its target left alone; a
+    // link is not read either.
+    const fs::path target = base / "elsewhere";
+    std::ofstream(target) << "muted=yes\n";
+    fs::remove(file);
+    fs::create_symlink(target, file);
+    fs::path temporary = file;
+    temporary += ".new";
+    fs::create_symlink(target, temporary);
+    EXPECT_EQ(loadViewState(file), ViewState{});
+    ASSERT_TRUE(saveViewState(file, {false, 0.8}));
+    EXPECT_FALSE(fs::is_symlink(file));
+    EXPECT_EQ(loadViewState(file), (ViewState{false, 0.8}));
+    std::ifstream untouched(target);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(untouched), {}), "muted=yes\n");
+
+    // Not a small regular file: defaults. Nowhere to write: an error, nothing thrown.
+    fs::remove(file);
+    fs::create_directory(file);
+    EXPECT_EQ(loadViewState(file), ViewState{});
+    EXPECT_FALSE(saveViewState(file, {true, 1.0}));
+    fs::remove(file);
+    std::ofstream(file) << "muted=yes\n" << std::string(8192, '#');
+    EXPECT_EQ(loadViewState(file), ViewState{});
+    const auto failed = saveViewState(base / "missing" / kViewStateFileName, {true, 1.0});
+    ASSERT_FALSE(failed);
+    EXPECT_NE(failed.error().find("missing"), std::string::npos) << failed.error();
+    fs::remove_all(base);
 }
 
 TEST(WebProcessRecovery, FirstEndReloadsAtOnceQuickRepeatsBackOffAndCalmResets) {

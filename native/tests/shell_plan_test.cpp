@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <sstream>
 
 namespace tidewisp {
 namespace {
@@ -335,6 +338,43 @@ TEST(PlanShell, TheModelServiceSettings) {
         EXPECT_EQ(plan->notices, c.notices);
         EXPECT_EQ(plan->offer_key_dialog, c.offer_key_dialog);
         EXPECT_EQ(plan->settings_script, settingsScript(c.key, plan->settings_base_url, c.model));
+    }
+}
+
+TEST(PlanShell, OneInstanceThatRemembersItsViewUnlessAutomating) {
+    const struct {
+        std::map<std::string, std::string> variables;
+        bool single_instance;
+    } cases[] = {
+        {{}, true},
+        {{{"TIDEWISP_AUTOMATION", "false"}}, true},
+        {{{"TIDEWISP_AUTOMATION", "true"}}, false},
+    };
+    for (const auto& c : cases) {
+        for (Platform system : {Platform::Linux, Platform::Windows}) {
+            const auto plan = planShell(appDescriptor(), platformWith(system, c.variables));
+            ASSERT_TRUE(plan.has_value());
+            EXPECT_EQ(plan->application_id, "com.brookfold.tidewisp");
+            EXPECT_EQ(plan->single_instance, c.single_instance);
+            EXPECT_EQ(plan->remember_view_state, c.single_instance);
+        }
+    }
+}
+
+TEST(PlanShell, TheWindowStartsInThePagesOwnBackground) {
+    // The chat pane's colour in the stylesheet the page is built from.
+    std::ifstream in(TIDEWISP_SITE_CSS);
+    const std::string css{std::istreambuf_iterator<char>(in), {}};
+    const std::string rule = ".bg-gray-800{background-color:rgb(";
+    const std::size_t at = css.find(rule);
+    ASSERT_NE(at, std::string::npos);
+    std::istringstream channels(css.substr(at + rule.size()));
+    int red = 0, green = 0, blue = 0;
+    channels >> red >> green >> blue;
+    const RgbColor page{static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green),
+                        static_cast<std::uint8_t>(blue)};
+    for (Platform system : {Platform::Linux, Platform::Windows}) {
+        EXPECT_EQ(planShell(appDescriptor(), platformWith(system))->background, page);
     }
 }
 
