@@ -7,9 +7,8 @@
 #include "single_instance.h"
 #include "wide_text.h"
 
-#include <optional>
-
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace tidewisp::windows {

@@ -117,7 +117,8 @@ bool answerRaiseRequest(HWND window, UINT message) {
         ShowWindow(window, SW_RESTORE);
     else if (!IsWindowVisible(window))
         ShowWindow(window, SW_SHOW);
-    SetForegroundWindow(window);
+    // The key dialog, when it is open, rather than the window it keeps disabled.
+    SetForegroundWindow(GetLastActivePopup(window));
     return true;
 }
 
