@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Runs the cross-built tidewisp.exe under Wine (null graphics driver, fresh prefix): without
 a WebView2 loader, with a loader that finds no runtime, and with the stand-in loader that
-drives the shell's real code through start-up, requests, navigations, a resize and the end.
+drives the shell's real code through start-up, requests, navigations, a resize and the end;
+then two starts at once (one window), and the mute switch and zoom across restarts.
 Also: a loader on PATH or in the current folder is not taken, DLLs planted beside the exe
 under system names are not loaded, a quit message ends with 0 whatever its code, and the
 runtime sees no command-line arguments.
@@ -27,6 +28,11 @@ TRICKY_KEY = 'k"e\\y</script>\u2028é'
 E_FAIL = -2147467259
 RUN_TIMEOUT = 60
 PLANTED_DLLS = ["winhttp.dll", "bcrypt.dll"]
+PLAN_VARIABLE = "TIDEWISP_WEBVIEW2_STANDIN_PLAN"
+# What the window and the web view show before the page paints: the home page's chat pane
+# (bg-gray-800).
+PAGE_BACKGROUND = [31, 41, 55]
+MIN_CLIENT = [420, 500]
 
 
 
@@ -72,6 +78,23 @@ def run_exe(prefix, exe, args=(), extra_env=None, cwd=None):
 
 def windows_path(path):
     return "Z:" + str(path).replace("/", "\\")
+
+
+def start_exe(prefix, exe, extra_env):
+    """Starts the exe without waiting; its stderr goes to the returned file."""
+    stderr = tempfile.TemporaryFile()
+    process = subprocess.Popen([WINE, str(exe)], env=wine_env(prefix, extra_env), stdout=subprocess.DEVNULL,
+                               stderr=stderr)
+    return process, stderr
+
+
+def wait_for_file(path, seconds):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if path.exists():
+            return True
+        time.sleep(0.1)
+    return False
 
 
 def ico_first_image_alpha_pixels(ico):
@@ -128,6 +151,7 @@ DESKTOP_STEPS = [
     "processfailed 1",       # the page process exited
     "processfailed 6",       # the GPU process: the runtime restarts it itself
     "wait 300",
+    "resize 100 100",        # below the minimum size
 ]
 KEYS_HANDLED = [True, True, True, True, True, True, True, False, False, True, True, True, True]
 ZOOM_AFTER = [1, 1, 1, 1, 1, 1, 1, 1, 1, 1.1, 1.25, 1.1, 1]
@@ -246,8 +270,16 @@ def check_report(report, ico, label):
           f"{label}: small icon is the 16 x 16 default window icon ({icon})")
     check(window.get("classIcon") and window.get("sameThread"), f"{label}: application icon, window on the main thread")
 
+    check(window.get("classBackground") == PAGE_BACKGROUND and
+          report.get("defaultBackgroundColor") == [255, *PAGE_BACKGROUND] and
+          (report.get("atFirstNavigation") or {}).get("background") == [255, *PAGE_BACKGROUND],
+          f"{label}: the page's background in the window and the web view before the first page "
+          f"({window.get('classBackground')}, {report.get('defaultBackgroundColor')})")
+
     bounds = report["bounds"]
     check(bool(bounds) and bounds[0] == [0, 0, 800, 600], f"{label}: controller fills the client area")
+    check(len(bounds) > 1 and bounds[-2] == [0, 0, *MIN_CLIENT], f"{label}: the window keeps its minimum size "
+          f"({bounds[-2:]})")
     check(bool(bounds) and bounds[-1] == [0, 0, 1000, 700], f"{label}: WM_SIZE resizes the controller ({bounds[-1:]})")
 
     navigations = [(n["url"], n["cancelled"]) for n in report["navigationEvents"]]
@@ -266,6 +298,64 @@ def check_fallback_lines(stderr, label):
                 PAGE_PROCESS_LINE, ""]
     check(lines == expected, f"{label}: only the fallback and page-process lines on stderr, each ending in a bare "
           f"line feed ({lines})")
+
+
+def check_one_instance(prefix, exe, work):
+    """A second start raises the running (minimised) window and ends with 0 before making a web
+    view; under automation it runs a window of its own."""
+    up, go = work / "instance-up", work / "instance-go"
+    first_report = work / "instance-first.json"
+    plan = work / "instance-first.plan"
+    plan.write_text(f"report {first_report}\nminimize\nsignal {up}\nwaitfor {go}\nfinish close\n")
+    first, first_stderr = start_exe(prefix, exe, {PLAN_VARIABLE: windows_path(plan)})
+    try:
+        check(wait_for_file(up, RUN_TIMEOUT), "one instance: the first start shows its window")
+        # Automation first, so that the raise seen at the end is the plain start's.
+        for label, env, own_window in [("under automation", {"TIDEWISP_AUTOMATION": "true"}, True),
+                                       ("plain", {}, False)]:
+            report = work / f"instance-{label.replace(' ', '-')}.json"
+            second_plan = work / f"instance-{label.replace(' ', '-')}.plan"
+            second_plan.write_text(f"report {report}\nfinish quit\n")
+            code, stderr, seconds = run_exe(prefix, exe, extra_env={**env, PLAN_VARIABLE: windows_path(second_plan)})
+            check(code == 0 and report.exists() == own_window and (own_window or stderr == ""),
+                  f"one instance: a second start {label} exits 0 {'with' if own_window else 'without'} a window of "
+                  f"its own (exit {code}, {seconds:.1f} s, {stderr!r})")
+    finally:
+        go.touch()
+        try:
+            code = first.wait(timeout=RUN_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            first.kill()
+            code = None
+        first_stderr.close()
+    window = json.loads(first_report.read_text())["windowAtFinish"] if first_report.exists() else {}
+    check(code == 0 and window.get("minimized") is False and window.get("foreground") is True,
+          f"one instance: the first window raised and ended with 0 (exit {code}, {window})")
+
+
+# Each run starts with the view the ones before left: a damaged file counts for nothing, and
+# automation neither reads nor writes the state. (label, environment, plan steps, view at start)
+VIEW_RUNS = [
+    ("over a damaged file", {}, ["key 0xBB ctrl", "mute"], {"zoom": 1, "muted": False}),
+    ("after a restart", {}, ["key 0xBB ctrl"], {"zoom": 1.1, "muted": True}),
+    ("under automation", {"TIDEWISP_AUTOMATION": "true"}, ["key 0xBD ctrl"], {"zoom": 1, "muted": False}),
+    ("after automation", {}, [], {"zoom": 1.25, "muted": True}),
+]
+
+
+def check_remembered_view(prefix, exe, work, profile_folder):
+    state_file = profile_folder / "view-state"
+    state_file.parent.mkdir(parents=True, exist_ok=True)
+    state_file.write_bytes(b"muted=perhaps\nzoom=NaN\n" + bytes(range(256)))
+    for index, (label, env, steps, start) in enumerate(VIEW_RUNS):
+        report_file = work / f"view-{index}.json"
+        plan = work / f"view-{index}.plan"
+        plan.write_text("\n".join([f"report {report_file}", *steps, "finish close"]) + "\n")
+        code, stderr, _ = run_exe(prefix, exe, extra_env={**env, PLAN_VARIABLE: windows_path(plan)})
+        at_start = json.loads(report_file.read_text()).get("atFirstNavigation") if report_file.exists() else None
+        check(code == 0 and stderr == "" and at_start is not None and
+              {k: at_start[k] for k in start} == start,
+              f"remembered view {label}: starts with {start} (got {at_start}, exit {code}, {stderr!r})")
 
 
 def main():
@@ -388,9 +478,19 @@ def main():
         if "quit" in reports and "close" in reports:
             def comparable(report):
                 kept = {k: v for k, v in report.items() if k not in ("scripts", "requests")}
+                # Which window Wine makes the foreground one at start varies from run to run.
+                for window in ("windowAtController", "windowAtFinish"):
+                    kept[window] = {k: v for k, v in (kept[window] or {}).items() if k != "foreground"}
                 kept["requests"] = [{k: v for k, v in r.items() if k != "bodyFile"} for r in report["requests"]]
                 return kept
             check(comparable(reports["quit"]) == comparable(reports["close"]), "arguments change nothing")
+
+        check_one_instance(prefix, app / "tidewisp.exe", work)
+        if "quit" in reports:
+            folder = reports["quit"]["environment"]["userDataFolder"]
+            drive, rest = folder.split(":", 1)
+            check_remembered_view(prefix, app / "tidewisp.exe", work,
+                                  prefix / f"drive_{drive.lower()}" / rest.replace("\\", "/").lstrip("/"))
     finally:
         subprocess.run([WINESERVER, "-k"], env=wine_env(prefix), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         shutil.rmtree(prefix, ignore_errors=True)  # 700 MB; the reports and bodies stay
