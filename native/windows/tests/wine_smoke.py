@@ -35,7 +35,6 @@ PAGE_BACKGROUND = [31, 41, 55]
 MIN_CLIENT = [420, 500]
 
 
-
 def wine_env(prefix, extra=None):
     env = {k: v for k, v in os.environ.items() if not k.startswith(("WINE", "WEBVIEW2_", "GEMINI", "GOOGLE_GEMINI"))}
     env.pop("DISPLAY", None)
