@@ -45,19 +45,28 @@ list(APPEND CMAKE_FIND_ROOT_PATH "${TIDEWISP_BROTLI_PREFIX}")
 set(ENV{PKG_CONFIG_LIBDIR} "${TIDEWISP_BROTLI_PREFIX}/lib/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
 
-# The bundle generator must run on the build machine. Given TIDEWISP_BUNDLE_GENERATOR (say,
-# the Linux build's), it is used as it is; otherwise a host build of it is made as part of
-# this build, and the Windows shell's folder orders the packing after it.
-if(NOT TIDEWISP_BUNDLE_GENERATOR)
+# The bundle and icon generators must run on the build machine. Given TIDEWISP_BUNDLE_GENERATOR
+# and TIDEWISP_ICON_GENERATOR (say, the Linux build's), they are used as they are; otherwise a
+# host build of them is made as part of this build, and the Windows shell's folder orders the
+# packing and the icon decoding after it.
+if(NOT TIDEWISP_BUNDLE_GENERATOR OR NOT TIDEWISP_ICON_GENERATOR)
   include(ExternalProject)
   set(host_tools_dir "${CMAKE_BINARY_DIR}/_deps/host-tools")
-  set(TIDEWISP_BUNDLE_GENERATOR "${host_tools_dir}/tools/bundle/tidewisp-bundle-gen")
+  set(host_tools)
+  if(NOT TIDEWISP_BUNDLE_GENERATOR)
+    set(TIDEWISP_BUNDLE_GENERATOR "${host_tools_dir}/tools/bundle/tidewisp-bundle-gen")
+    list(APPEND host_tools tidewisp-bundle-gen)
+  endif()
+  if(NOT TIDEWISP_ICON_GENERATOR)
+    set(TIDEWISP_ICON_GENERATOR "${host_tools_dir}/tools/icon/tidewisp-icon-gen")
+    list(APPEND host_tools tidewisp-icon-gen)
+  endif()
   ExternalProject_Add(tidewisp_host_tools
     SOURCE_DIR "${CMAKE_CURRENT_LIST_DIR}/host-tools"
     BINARY_DIR "${host_tools_dir}"
     CMAKE_ARGS "-DTIDEWISP_SOURCE_DIR=${CMAKE_SOURCE_DIR}" -DCMAKE_BUILD_TYPE=Release
-    BUILD_COMMAND "${CMAKE_COMMAND}" --build "${host_tools_dir}" --target tidewisp-bundle-gen
-    BUILD_BYPRODUCTS "${TIDEWISP_BUNDLE_GENERATOR}"
+    BUILD_COMMAND "${CMAKE_COMMAND}" --build "${host_tools_dir}" --target ${host_tools}
+    BUILD_BYPRODUCTS "${TIDEWISP_BUNDLE_GENERATOR}" "${TIDEWISP_ICON_GENERATOR}"
     BUILD_ALWAYS TRUE
     INSTALL_COMMAND "")
 endif()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the app on a private virtual display (for machines without one): waits until the home
-# page has loaded and painted, saves a screenshot of the window, closes the window and exits
-# with the app's own exit code.
+# page has loaded and painted, and any dialog the app opened with it (the first start's key
+# dialog) too, saves a screenshot of the window, closes the window and exits with the app's own
+# exit code.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/xvfb.sh
@@ -33,8 +34,9 @@ if [ -z "$window" ]; then
 fi
 
 if wait_for_painted_window "$window" "$app_pid" 60 "$screenshot"; then
-    sleep 2 # let pictures, fonts and the first frames of the animation arrive
-    import -window "$window" "$screenshot" 2>/dev/null
+    sleep 2 # let pictures, fonts and the first frames of the animation arrive, dialogs open
+    wait_for_painted_app "$app_pid" 20 || echo "A window of the app did not paint within 20 s." >&2
+    screenshot_as_shown "$window" "$screenshot"
     echo "Screenshot of the window: $(realpath "$screenshot")"
 else
     echo "The page did not appear within 60 s." >&2

@@ -1,5 +1,5 @@
-// bench/run's measuring half (the shell half builds and provides the display): runs every
-// contender side by side, interleaved so that load from elsewhere on the machine hits all of
+// bench/run's measuring half (the shell half builds): starts a private virtual display, runs
+// every contender side by side, interleaved so that load from elsewhere on the machine hits all of
 // them alike, and prints a Markdown table, also written to build/bench/results.md.
 import { execFileSync } from "node:child_process";
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
@@ -9,7 +9,7 @@ import { measureChat } from "./chat.mjs";
 import { CHROMIUM, MINIBROWSER, contenders } from "./contenders.mjs";
 import { measureIdle } from "./idle.mjs";
 import { runMicroBenchmarks } from "./micro.mjs";
-import { launch, sleep, stop, stopAllNow } from "./processes.mjs";
+import { launch, sleep, startVirtualDisplay, stop, stopAllNow } from "./processes.mjs";
 import { measureSize } from "./size.mjs";
 import { cell, fixed, ratio, summarize } from "./stats.mjs";
 import { measureRun } from "./startup.mjs";
@@ -18,7 +18,6 @@ import { MILESTONES } from "./timeline.mjs";
 const root = path.resolve(process.argv[2] ?? ".");
 const runs = Math.max(1, Number(process.env.BENCH_RUNS ?? 5) || 5);
 const idleWindowMs = Math.max(1000, Number(process.env.BENCH_IDLE_MS ?? 10000) || 10000);
-const displayPid = Number(process.env.BENCH_XVFB_PID) || null;
 // BENCH_PARTS: a comma-separated subset of warm, idle, cold, chat, micro (default: all).
 const parts = new Set((process.env.BENCH_PARTS ?? "warm,idle,cold,chat,micro").split(",").map((p) => p.trim()));
 const build = `${root}/build`;
@@ -30,13 +29,9 @@ const tempRoot = mkdtempSync(path.join(os.tmpdir(), "tidewisp-bench-"));
 
 const log = (line) => process.stderr.write(`${line}\n`);
 
-for (const signal of ["SIGINT", "SIGTERM", "SIGHUP"]) {
-  process.on(signal, () => {
-    stopAllNow();
-    rmSync(tempRoot, { recursive: true, force: true });
-    process.exit(130);
-  });
-}
+// The temporary folder goes with the run, also when a signal ends it (the process helpers then
+// stop every process the run started and exit).
+process.on("exit", () => rmSync(tempRoot, { recursive: true, force: true }));
 
 // Audio-sink search silenced for every contender alike; playback still runs on the null sink.
 const baseEnv = {
@@ -80,6 +75,10 @@ const loadAverageAtStart = os.loadavg().map((v) => v.toFixed(2)).join(", ");
 
 async function main() {
   const started = Date.now();
+  // Every contender on one display; its server's own CPU is measured beside theirs.
+  const display = await startVirtualDisplay();
+  process.env.DISPLAY = baseEnv.DISPLAY = display.display;
+  const displayPid = display.process.pid;
   const server = await startAssetServer();
   const sameRenderer = {};
   // BENCH_CONTENDERS: a comma-separated subset of app, variant, minibrowser, chromium.
@@ -352,7 +351,4 @@ main()
     log(`bench: ${error?.stack ?? error}`);
     process.exitCode = 1;
   })
-  .finally(() => {
-    stopAllNow();
-    rmSync(tempRoot, { recursive: true, force: true });
-  });
+  .finally(stopAllNow);

@@ -2,6 +2,7 @@
 #include "media_plugins.h"
 
 #include "media_plugin_choice.h"
+#include "profile_folder.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,12 +13,17 @@
 #include <vector>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <glib.h>
 #include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace tidewisp {
 namespace {
+
+// In the app's data folder, where no page process can write: the links are only read.
+constexpr std::string_view kPluginLinkFolder = "gstreamer-plugins";
 
 int findGStreamerLibrary(dl_phdr_info* info, size_t, void* data) {
     const std::string_view path = info->dlpi_name ? info->dlpi_name : "";
@@ -50,50 +56,58 @@ std::optional<std::string> systemPluginFolder() {
     return std::string(resolved);
 }
 
-std::optional<std::string> linkTarget(const std::string& link) {
+std::optional<std::string> linkTarget(int folder, const std::string& name) {
     char target[PATH_MAX];
-    const ssize_t length = readlink(link.c_str(), target, sizeof target);
+    const ssize_t length = readlinkat(folder, name.c_str(), target, sizeof target);
     if (length < 0 || static_cast<std::size_t>(length) == sizeof target) {
         return std::nullopt;
     }
     return std::string(target, static_cast<std::size_t>(length));
 }
 
-bool makeFolder(const std::string& folder) {
-    return mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
-}
-
-// Makes `folder` hold exactly a link to each of `files` in `source`; another copy of the app
-// may be doing the same at the same moment.
-bool linkPlugins(const std::string& folder, const std::string& source,
-                 const std::vector<std::string>& files) {
-    if (DIR* directory = opendir(folder.c_str())) {
-        while (const dirent* entry = readdir(directory)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != ".." &&
-                std::find(files.begin(), files.end(), name) == files.end()) {
-                unlink((folder + "/" + name).c_str());
-            }
+// Makes the folder open as `folder` hold exactly a link to each of `files` in `source`; another
+// copy of the app may be doing the same at the same moment. Works on the handle alone and
+// follows no link; false when an entry that is not the app's cannot be removed (GStreamer
+// would search a folder inside it too).
+bool linkPlugins(int folder, const std::string& source, const std::vector<std::string>& files) {
+    const int listing_fd = dup(folder);
+    DIR* listing = listing_fd >= 0 ? fdopendir(listing_fd) : nullptr;
+    if (listing == nullptr) {
+        if (listing_fd >= 0) {
+            close(listing_fd);
         }
-        closedir(directory);
+        return false;
     }
-    for (const std::string& file : files) {
-        const std::string link = folder + "/" + file;
-        const std::string target = source + "/" + file;
-        if (linkTarget(link) == target) {
+    bool clean = true;
+    while (const dirent* entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == ".." ||
+            std::find(files.begin(), files.end(), name) != files.end()) {
             continue;
         }
-        unlink(link.c_str());
-        if (symlink(target.c_str(), link.c_str()) != 0 && linkTarget(link) != target) {
+        if (unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT) {
+            clean = false;
+        }
+    }
+    closedir(listing);
+    for (const std::string& file : files) {
+        const std::string target = source + "/" + file;
+        if (linkTarget(folder, file) == target) {
+            continue;
+        }
+        // Whatever else has the name (a file, an old link) goes; a folder stays and fails below.
+        unlinkat(folder, file.c_str(), 0);
+        if (symlinkat(target.c_str(), folder, file.c_str()) != 0 &&
+            linkTarget(folder, file) != target) {
             return false;
         }
     }
-    return true;
+    return clean;
 }
 
 } // namespace
 
-void limitPageMediaPlugins(WebKitWebContext* context, const std::string& cache_folder) {
+void limitPageMediaPlugins(const std::string& data_folder, const std::string& cache_folder) {
     const std::optional<std::string> source = systemPluginFolder();
     if (!source) {
         return;
@@ -101,16 +115,23 @@ void limitPageMediaPlugins(WebKitWebContext* context, const std::string& cache_f
     const std::vector<std::string> files = pageMediaPluginFiles([&](std::string_view file) {
         return access((*source + "/" + std::string(file)).c_str(), R_OK) == 0;
     });
-    const std::string folder = cache_folder + "/gstreamer";
-    const std::string plugins = folder + "/plugins";
-    if (!makeFolder(folder) || !makeFolder(plugins) || !linkPlugins(plugins, *source, files)) {
+    // The app's data folder was checked just before; a link in its place now is not followed.
+    const FolderHandle data(
+        open(data_folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!data) {
         return;
     }
-    g_setenv(std::string(kPluginFolderVariable).c_str(), plugins.c_str(), TRUE);
-    g_setenv(std::string(kPluginRegistryVariable).c_str(), (folder + "/registry.bin").c_str(),
-             TRUE);
-    // GStreamer in the web process writes its registry here.
-    webkit_web_context_add_path_to_sandbox(context, folder.c_str(), FALSE);
+    const FolderHandle plugins = openOwnFolder(data.fd(), std::string(kPluginLinkFolder));
+    if (!plugins || !linkPlugins(plugins.fd(), *source, files)) {
+        return;
+    }
+    // WebKit offers the folders of this variable to its sandbox, read-only.
+    g_setenv(std::string(kPluginFolderVariable).c_str(),
+             (data_folder + "/" + std::string(kPluginLinkFolder)).c_str(), TRUE);
+    // GStreamer in the web process writes its registry here, inside the cache folder that
+    // WebKit's sandbox already offers read-write; this process never opens it.
+    g_setenv(std::string(kPluginRegistryVariable).c_str(),
+             (cache_folder + "/gstreamer/registry.bin").c_str(), TRUE);
 }
 
 } // namespace tidewisp

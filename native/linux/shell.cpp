@@ -3,18 +3,22 @@
 #include "shell.h"
 
 #include "api_key.h"
+#include "app_instance.h"
 #include "context_menu.h"
 #include "exit_signals.h"
+#include "first_frame.h"
 #include "keys.h"
 #include "media_plugins.h"
 #include "page_process.h"
 #include "profile_folder.h"
+#include "remembered_view.h"
 #include "render_node.h"
 #include "secret_store.h"
 #include "shell_plan.h"
 #include "startup_trace.h"
 #include "test_trace.h"
 #include "ui_display.h"
+#include "view_state.h"
 #include "web_view.h"
 #include "window_icons.h"
 
@@ -150,12 +154,23 @@ Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descript
     // the heap after the first one.
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 
-    g_set_prgname("tidewisp");
+    // GTK takes the Wayland app id and the X11 window class from these: the desktop entry's
+    // id, so that docks and task switchers find the app's name and icon.
+    g_set_prgname(plan->application_id.c_str());
     // Arguments are ignored, so GTK never sees them either.
     if (!openUiDisplay(plan->renderer.renderer == Renderer::DmaBuf)) {
         const char* display = std::getenv("DISPLAY");
         return Unexpected{std::string("cannot open display ") +
                           (display && *display ? display : "(DISPLAY is not set)")};
+    }
+    gdk_set_program_class(plan->application_id.c_str()); // GTK's start capitalised it
+    const AppInstance instance = startInstance(plan->application_id, plan->single_instance);
+    if (instance.handed_over) {
+        return 0;
+    }
+    if (!instance.problem.empty()) {
+        std::fprintf(stderr, "running on its own, a later start opens a second window: %s\n",
+                     instance.problem.c_str());
     }
 
     auto shell = std::make_unique<Shell>();
@@ -173,24 +188,36 @@ Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descript
             return Unexpected{usable.error()};
         }
     }
-    // The sandbox keeps its sockets in the runtime folder, which the session provides.
-    if (auto usable = ensureWritableFolder(g_get_user_runtime_dir(), MissingFolder::Fail);
-        !usable) {
-        return Unexpected{usable.error()};
+    // The sandbox keeps its sockets in the runtime folder, which the session provides. Without
+    // one GLib names the cache folder, which the page process can write: no probe goes there.
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+        if (auto usable = ensureWritableFolder(g_get_user_runtime_dir(), MissingFolder::Fail);
+            !usable) {
+            return Unexpected{usable.error()};
+        }
+    }
+    if (app.limit_media_plugins) {
+        limitPageMediaPlugins(data_folder, cache_folder);
     }
     shell->context = createWebContext(
         app.protocol, {data_folder, cache_folder, app.automation, app.service_without_proxy});
-    if (app.limit_media_plugins) {
-        limitPageMediaPlugins(shell->context, cache_folder);
-    }
     shell->view = createWebView(shell->context, {app.origin, app.settings_script, app.automation,
                                                  app.window.agent_override});
     if (app.automation) {
         serveAutomationWith(shell->context, shell->view, app.app_version);
     }
 
+    if (app.remember_view_state) {
+        rememberViewState(shell->view,
+                          profileFolder(data_folder.c_str(), std::string(kViewStateFileName)));
+    }
+
     shell->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     applyWindowSpec(GTK_WINDOW(shell->window), app.window, app.window_icon);
+    showBackgroundUntilLoaded(GTK_WINDOW(shell->window), shell->view, app.background);
+    if (instance.application != nullptr) {
+        presentOnLaterStarts(instance.application, GTK_WINDOW(shell->window));
+    }
     gtk_container_add(GTK_CONTAINER(shell->window), GTK_WIDGET(shell->view));
     g_signal_connect(shell->window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     // window.close() from a page, or the end of an automation session.

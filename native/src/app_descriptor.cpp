@@ -16,6 +16,9 @@ WindowSpec mainWindowSpec() {
     window.caption = "Tidewisp";
     window.inner_width = 800;
     window.inner_height = 600;
+    // The page stacks its two panes below 768 pixels; under this it would clip the chat form.
+    window.min_inner_width = 420;
+    window.min_inner_height = 500;
     return window;
 }
 

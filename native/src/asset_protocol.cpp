@@ -2,6 +2,7 @@
 #include "asset_protocol.h"
 
 #include "content_type.h"
+#include "hex_digits.h"
 #include "utf8.h"
 
 #include <cstdio>
@@ -9,26 +10,13 @@
 namespace tidewisp {
 namespace {
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 std::string percentDecode(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%' && i + 2 < text.size()) {
-            const int high = hexValue(text[i + 1]);
-            const int low = hexValue(text[i + 2]);
+            const int high = hexDigitValue(text[i + 1]);
+            const int low = hexDigitValue(text[i + 2]);
             if (high >= 0 && low >= 0) {
                 out += static_cast<char>(high * 16 + low);
                 i += 2;
@@ -42,7 +30,6 @@ std::string percentDecode(std::string_view text) {
 
 // The path is untrusted: control characters would let a URL forge or garble log lines.
 std::string printableForLog(std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -53,8 +40,8 @@ std::string printableForLog(std::string_view text) {
         if (byte < 0x20 || byte == 0x7F || c1) {
             const auto code = c1 ? static_cast<unsigned char>(text[++i]) : byte;
             out += "\\x";
-            out += kHex[code >> 4];
-            out += kHex[code & 0xF];
+            out += hexDigit(code >> 4);
+            out += hexDigit(code);
         } else {
             out += text[i];
         }

@@ -1,14 +1,13 @@
 # The platform-neutral application layer every shell shares: descriptor, life cycle, shell
-# plan, settings script and the default window icon (decoded from the ICO at build time).
-# Included from this folder's CMakeLists.txt.
+# plan, settings script and the default window icon (decoded from the ICO at build time by the
+# icon generator). Included from this folder's CMakeLists.txt.
 set(tidewisp_icon_ico "${CMAKE_CURRENT_LIST_DIR}/../icons/Wispkin-icon.ico")
-set(tidewisp_icon_script "${CMAKE_CURRENT_LIST_DIR}/../tools/icon/ico_first_image_to_cpp.cmake")
 set(tidewisp_icon_cpp "${CMAKE_CURRENT_BINARY_DIR}/default_window_icon.cpp")
+get_property(tidewisp_icon_generator GLOBAL PROPERTY tidewisp_icon_generator)
 add_custom_command(
   OUTPUT "${tidewisp_icon_cpp}"
-  COMMAND "${CMAKE_COMMAND}" "-DICO=${tidewisp_icon_ico}" "-DOUT=${tidewisp_icon_cpp}"
-          -P "${tidewisp_icon_script}"
-  DEPENDS "${tidewisp_icon_ico}" "${tidewisp_icon_script}"
+  COMMAND ${tidewisp_icon_generator} window-icon "${tidewisp_icon_ico}" "${tidewisp_icon_cpp}"
+  DEPENDS "${tidewisp_icon_ico}" ${tidewisp_icon_generator}
   COMMENT "Decoding the default window icon"
   VERBATIM)
 

@@ -1,10 +1,9 @@
 // ICO directory and 32-bit bitmap decoding (rows bottom first, BGRA, height counted twice for
-// the AND mask that 32-bit pictures do not need).
+// the AND mask, which only pictures without alpha need).
 #include "ico_images.h"
 
 #include <algorithm>
 #include <array>
-#include <optional>
 
 namespace tidewisp {
 namespace {
@@ -20,27 +19,58 @@ std::uint32_t readLe(std::span<const std::uint8_t> bytes, std::size_t offset, in
 constexpr std::array<std::uint8_t, 8> kPngSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr std::size_t kDirectoryEntrySize = 16;
 constexpr std::size_t kBitmapHeaderSize = 40;
+constexpr std::int32_t kMaxSide = 1024;
 
-std::optional<RgbaImage> decodeBitmap(std::span<const std::uint8_t> data) {
-    if (data.size() < kBitmapHeaderSize) {
-        return std::nullopt;
+using Decoded = Expected<RgbaImage, std::string>;
+
+Decoded failed(std::string why) {
+    return Unexpected{std::move(why)};
+}
+
+// Where no pixel has alpha, the AND mask (1 bit a pixel, rows bottom first, each padded to 32
+// bits) marks the transparent ones; the others are opaque.
+bool applyAndMask(RgbaImage& image, std::span<const std::uint8_t> mask) {
+    const std::size_t w = image.pixel_width;
+    const std::size_t h = image.pixel_height;
+    const std::size_t row_bytes = (w + 31) / 32 * 4;
+    if (mask.size() < row_bytes * h) {
+        return false;
     }
+    for (std::size_t row = 0; row < h; ++row) {
+        const std::uint8_t* bits = mask.data() + (h - 1 - row) * row_bytes;
+        for (std::size_t x = 0; x < w; ++x) {
+            const bool transparent = (bits[x / 8] >> (7 - x % 8)) & 1;
+            image.pixels[(row * w + x) * 4 + 3] = transparent ? 0x00 : 0xFF;
+        }
+    }
+    return true;
+}
+
+Decoded decodeBitmap(std::span<const std::uint8_t> data) {
+    if (data.size() < kBitmapHeaderSize) {
+        return failed("its bitmap header is cut short");
+    }
+    const std::uint32_t header = readLe(data, 0, 4);
     const auto width = static_cast<std::int32_t>(readLe(data, 4, 4));
     const auto doubled_height = static_cast<std::int32_t>(readLe(data, 8, 4));
     const std::uint32_t bits = readLe(data, 14, 2);
     const std::uint32_t compression = readLe(data, 16, 4);
-    const std::uint32_t header = readLe(data, 0, 4);
-    if (bits != 32 || compression != 0 || width <= 0 || width > 1024 || doubled_height <= 0 ||
-        doubled_height % 2 != 0 || doubled_height / 2 > 1024 || header < kBitmapHeaderSize) {
-        return std::nullopt;
+    if (bits != 32 || compression != 0) {
+        return failed("it has " + std::to_string(bits) + " bits per pixel (compression " +
+                      std::to_string(compression) + "), not 32 uncompressed");
+    }
+    if (header < kBitmapHeaderSize || width <= 0 || width > kMaxSide || doubled_height <= 0 ||
+        doubled_height % 2 != 0 || doubled_height / 2 > kMaxSide) {
+        return failed("its bitmap header is not one of an icon picture");
     }
     const auto w = static_cast<std::size_t>(width);
     const auto h = static_cast<std::size_t>(doubled_height / 2);
     if (header > data.size() || data.size() - header < w * h * 4) {
-        return std::nullopt;
+        return failed("its pixels run past its end");
     }
     RgbaImage image{std::vector<std::uint8_t>(w * h * 4), static_cast<std::uint32_t>(w),
                     static_cast<std::uint32_t>(h)};
+    bool alpha_in_use = false;
     for (std::size_t row = 0; row < h; ++row) {
         const std::uint8_t* source = data.data() + header + (h - 1 - row) * w * 4;
         std::uint8_t* target = image.pixels.data() + row * w * 4;
@@ -49,14 +79,19 @@ std::optional<RgbaImage> decodeBitmap(std::span<const std::uint8_t> data) {
             target[1] = source[1];
             target[2] = source[0];
             target[3] = source[3];
+            alpha_in_use = alpha_in_use || source[3] != 0;
         }
+    }
+    if (!alpha_in_use && !applyAndMask(image, data.subspan(header + w * h * 4))) {
+        return failed("it has no alpha and its AND mask runs past its end");
     }
     return image;
 }
 
 } // namespace
 
-Expected<std::vector<IcoPicture>, std::string> icoPictures(std::span<const std::uint8_t> file) {
+Expected<std::vector<std::span<const std::uint8_t>>, std::string>
+icoPictureBytes(std::span<const std::uint8_t> file) {
     if (file.size() < 6 || readLe(file, 0, 2) != 0 || readLe(file, 2, 2) != 1) {
         return Unexpected{std::string("not an icon file")};
     }
@@ -64,7 +99,7 @@ Expected<std::vector<IcoPicture>, std::string> icoPictures(std::span<const std::
     if (file.size() < 6 + count * kDirectoryEntrySize) {
         return Unexpected{std::string("icon directory runs past the end of the file")};
     }
-    std::vector<IcoPicture> pictures;
+    std::vector<std::span<const std::uint8_t>> pictures;
     for (std::size_t index = 0; index < count; ++index) {
         const std::size_t entry = 6 + index * kDirectoryEntrySize;
         const std::size_t size = readLe(file, entry + 8, 4);
@@ -73,12 +108,32 @@ Expected<std::vector<IcoPicture>, std::string> icoPictures(std::span<const std::
             return Unexpected{"icon picture " + std::to_string(index + 1) +
                               " runs past the end of the file"};
         }
-        const auto data = file.subspan(offset, size);
-        if (data.size() >= kPngSignature.size() &&
-            std::equal(kPngSignature.begin(), kPngSignature.end(), data.begin())) {
-            pictures.push_back({{}, data});
-        } else if (auto bitmap = decodeBitmap(data)) {
-            pictures.push_back({std::move(*bitmap), {}});
+        pictures.push_back(file.subspan(offset, size));
+    }
+    return pictures;
+}
+
+Expected<IcoPicture, std::string> decodeIcoPicture(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() >= kPngSignature.size() &&
+        std::equal(kPngSignature.begin(), kPngSignature.end(), bytes.begin())) {
+        return IcoPicture{{}, bytes};
+    }
+    auto bitmap = decodeBitmap(bytes);
+    if (!bitmap) {
+        return Unexpected{bitmap.error()};
+    }
+    return IcoPicture{std::move(*bitmap), {}};
+}
+
+Expected<std::vector<IcoPicture>, std::string> icoPictures(std::span<const std::uint8_t> file) {
+    auto all_bytes = icoPictureBytes(file);
+    if (!all_bytes) {
+        return Unexpected{all_bytes.error()};
+    }
+    std::vector<IcoPicture> pictures;
+    for (const auto bytes : *all_bytes) {
+        if (auto picture = decodeIcoPicture(bytes)) {
+            pictures.push_back(std::move(*picture));
         }
     }
     return pictures;

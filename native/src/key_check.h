@@ -25,9 +25,14 @@ struct KeyCheckAnswer {
     std::string transport_error; // why there was no answer, when there was none
 };
 
+// The most bytes of a result's detail before its ellipsis: one line of the dialog.
+inline constexpr std::size_t kKeyCheckDetailLimit = 300;
+
 struct KeyCheckResult {
     KeyCheckOutcome outcome = KeyCheckOutcome::Unreachable;
-    std::string detail; // the service's own message, or what went wrong on the way
+    // The service's own message, or what went wrong on the way: valid UTF-8, without control
+    // characters or bidirectional marks, at most kKeyCheckDetailLimit bytes and an ellipsis.
+    std::string detail;
 };
 
 KeyCheckResult classifyKeyCheck(const KeyCheckAnswer& answer);

@@ -1,16 +1,16 @@
 // Builds the page scripts from the settings; no value can break out of its string literal.
 #include "settings_script.h"
 
+#include "hex_digits.h"
 #include "utf8.h"
 
 namespace tidewisp {
 namespace {
 
 void appendUnicodeEscape(std::string& out, char32_t unit) {
-    static constexpr char kHex[] = "0123456789abcdef";
     out += "\\u";
     for (int shift = 12; shift >= 0; shift -= 4) {
-        out += kHex[(unit >> shift) & 0xF];
+        out += hexDigit(unit >> shift);
     }
 }
 

@@ -10,6 +10,9 @@
 namespace tidewisp {
 namespace {
 
+// The home page's chat pane (bg-gray-800), the colour most of the first frame has.
+constexpr RgbColor kPageBackground{31, 41, 55};
+
 Expected<void, std::string> checkDescriptor(const AppDescriptor& descriptor) {
     const AppSettings& settings = descriptor.settings;
     if (settings.window_specs.empty()) {
@@ -68,6 +71,7 @@ Expected<ShellPlan, std::string> planShell(const AppDescriptor& descriptor,
 
     ShellPlan plan;
     plan.window = settings.window_specs.front();
+    plan.background = kPageBackground;
     plan.window_icon = descriptor.default_window_icon;
     plan.app_version = descriptor.product.app_version;
     plan.origin = originFor(platform.system, settings.security);
@@ -80,6 +84,11 @@ Expected<ShellPlan, std::string> planShell(const AppDescriptor& descriptor,
     if (!plan.automation) {
         plan.dropped_variables.insert(plan.dropped_variables.end(), std::begin(kInspectorVariables),
                                       std::end(kInspectorVariables));
+        if (windows) {
+            plan.dropped_variables.insert(plan.dropped_variables.end(),
+                                          std::begin(kWebView2DebugVariables),
+                                          std::end(kWebView2DebugVariables));
+        }
     }
     const ModelChoice model = chooseModel(environment(kModelVariable));
     plan.model = model.model;
@@ -102,6 +111,9 @@ Expected<ShellPlan, std::string> planShell(const AppDescriptor& descriptor,
     plan.settings_script = settingsScript(plan.key.value, plan.settings_base_url, plan.model);
 
     plan.profile_folder_name = settings.packaging.bundle_id;
+    plan.application_id = settings.packaging.bundle_id;
+    plan.single_instance = !plan.automation;
+    plan.remember_view_state = !plan.automation;
     if (windows) {
         plan.browser_arguments = plan.window.extra_browser_switches.value_or(
             std::string(kDefaultWindowsBrowserArguments));

@@ -1,7 +1,8 @@
 // What a window shell does with the descriptor, decided once for every platform: the checks
-// that refuse a descriptor, the one window, the origin and start URL, the settings script, the
-// profile folder, the asset protocol, the browser arguments, the fixed runtime, automation and
-// the Linux renderer and media plugins.
+// that refuse a descriptor, the one window and its first colour, the origin and start URL, the
+// settings script, the profile folder, the asset protocol, the browser arguments, the fixed
+// runtime, automation, the single instance and the remembered view, and the Linux renderer and
+// media plugins.
 // Each shell only turns a plan into calls of its toolkit. Environment values reach the plan
 // through the shell's reader, so which variable is read and what its value means live here.
 #pragma once
@@ -12,6 +13,7 @@
 #include "renderer_choice.h"
 #include "service_settings.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,6 +35,13 @@ inline constexpr std::string_view kTestTraceVariable = "TIDEWISP_TEST_TRACE";
 // key in it), so both are dropped unless automation is on.
 inline constexpr std::string_view kInspectorVariables[] = {"WEBKIT_INSPECTOR_SERVER",
                                                            "WEBKIT_INSPECTOR_HTTP_SERVER"};
+// The WebView2 runtime's counterparts: extra switches for the browser process (such as a
+// remote-debugging port left set by someone who debugged another app) and the script
+// debugger's pipe. Dropped on Windows unless automation is on. The same switches given as a
+// `--edge-webview-switches` argument never reach the runtime: the Windows entry point cuts the
+// process's command line after the program name.
+inline constexpr std::string_view kWebView2DebugVariables[] = {
+    "WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", "WEBVIEW2_PIPE_FOR_SCRIPT_DEBUGGER"};
 
 // The shell's additional browser arguments on Windows when the window names no switches.
 inline constexpr std::string_view kDefaultWindowsBrowserArguments =
@@ -57,8 +66,17 @@ struct ShellPlatform {
     bool gpu_render_node = false; // Linux: a DRM render node opens
 };
 
+// An opaque colour, 8 bits a channel.
+struct RgbColor {
+    std::uint8_t red = 0, green = 0, blue = 0;
+    friend bool operator==(const RgbColor&, const RgbColor&) = default;
+};
+
 struct ShellPlan {
-    WindowSpec window;           // the one window the application has
+    WindowSpec window; // the one window the application has
+    // What the window and the web view show until the page has painted: the page's own dark
+    // background, so a start never flashes the toolkit's grey or the web view's white.
+    RgbColor background;
     RgbaImage window_icon;       // its icon (the descriptor's default window icon)
     SemanticVersion app_version; // what automation sessions report
     std::string origin;          // every page's origin
@@ -90,6 +108,15 @@ struct ShellPlan {
     std::optional<std::string> fixed_runtime_folder;
     // The web view is open to browser automation (on Windows through `browser_arguments`).
     bool automation = false;
+    // Names the application towards the desktop: the session-bus name and the Wayland app id
+    // on Linux, the single-instance mutex on Windows. The desktop entry carries the same id.
+    std::string application_id;
+    // A second start hands over to the running window (raises it) and ends with 0. Automation
+    // starts independent instances, since test drivers start several at once.
+    bool single_instance = true;
+    // Mute and zoom are read from and written to view_state.h's file in the data profile
+    // folder. Not under automation: independent instances would overwrite each other's state.
+    bool remember_view_state = true;
     // Linux: WebKit's renderer, and the variable the shell sets for it before WebKit starts.
     RendererChoice renderer;
     // Linux: the page process's GStreamer gets only the plugins the page uses

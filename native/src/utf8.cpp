@@ -1,5 +1,5 @@
 // UTF-8 decoding by the ranges of well-formed sequences, so a bad second byte is caught before
-// any code point is built.
+// any code point is built; encoding by the code point's range.
 #include "utf8.h"
 
 namespace tidewisp {
@@ -59,6 +59,27 @@ std::string utf8Lossy(std::string_view bytes) {
         i += sequence.length;
     }
     return out;
+}
+
+void appendUtf8(std::string& out, char32_t code_point) {
+    if ((code_point >= 0xD800 && code_point <= 0xDFFF) || code_point > 0x10FFFF) {
+        code_point = kReplacementCharacter;
+    }
+    if (code_point < 0x80) {
+        out += static_cast<char>(code_point);
+    } else if (code_point < 0x800) {
+        out += static_cast<char>(0xC0 | (code_point >> 6));
+        out += static_cast<char>(0x80 | (code_point & 0x3F));
+    } else if (code_point < 0x10000) {
+        out += static_cast<char>(0xE0 | (code_point >> 12));
+        out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code_point & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code_point >> 18));
+        out += static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code_point & 0x3F));
+    }
 }
 
 } // namespace tidewisp

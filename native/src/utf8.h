@@ -1,5 +1,6 @@
 // UTF-8 decoding with repair, for text that arrives from outside (request paths, documents,
-// environment values): one sequence at a time, or a whole text made valid.
+// environment values): one sequence at a time, or a whole text made valid; and the encoding of
+// one code point, for text that arrives as escapes.
 #pragma once
 
 #include <cstddef>
@@ -24,5 +25,9 @@ Utf8Sequence decodeUtf8(std::string_view bytes, std::size_t at);
 
 // Bytes read as UTF-8, each invalid piece (as decodeUtf8 delimits it) replaced by U+FFFD.
 std::string utf8Lossy(std::string_view bytes);
+
+// Appends the UTF-8 form of `code_point`; one that is a surrogate or above U+10FFFF has none,
+// and appends U+FFFD instead.
+void appendUtf8(std::string& out, char32_t code_point);
 
 } // namespace tidewisp

@@ -75,12 +75,30 @@ std::array<Channel, 4> channelSearchOrder(std::optional<std::string_view> prefer
     return {Channel::Stable, Channel::Beta, Channel::Dev, Channel::Canary};
 }
 
-bool isAbsoluteWindowsPath(std::string_view path) {
-    const bool drive = path.size() >= 3 &&
-                       ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
-                       path[1] == ':' && isSeparator(path[2]);
-    const bool share = path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1]);
-    return drive || share;
+PathForm windowsPathForm(std::string_view path) {
+    path = withoutTrailingSeparators(path);
+    if (path.empty())
+        return PathForm::Refused;
+    const auto is_letter = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    };
+    if (path.size() >= 3 && is_letter(path[0]) && path[1] == ':' && isSeparator(path[2]))
+        return PathForm::Absolute;
+    if (isSeparator(path[0])) {
+        // Only "\\server\share" names a place of its own.
+        if (path.size() < 2 || !isSeparator(path[1]))
+            return PathForm::Refused;
+        const std::string_view rest = path.substr(2);
+        const std::size_t separator = rest.find_first_of("\\/");
+        const bool server_and_share = separator != std::string_view::npos && separator > 0 &&
+                                      separator + 1 < rest.size() &&
+                                      !isSeparator(rest[separator + 1]);
+        return server_and_share ? PathForm::Absolute : PathForm::Refused;
+    }
+    // "C:foo" is relative to that drive's current folder, "name:stream" a file's stream.
+    if (path.find(':') != std::string_view::npos)
+        return PathForm::Refused;
+    return PathForm::Relative;
 }
 
 std::vector<RuntimeCandidate> runtimeCandidates(const RuntimeSearch& search) {
@@ -88,9 +106,20 @@ std::vector<RuntimeCandidate> runtimeCandidates(const RuntimeSearch& search) {
     if (!fixed)
         fixed = nonEmpty(search.browser_folder_argument);
     if (fixed) {
-        std::string folder = isAbsoluteWindowsPath(*fixed)
-                                 ? std::string(withoutTrailingSeparators(*fixed))
-                                 : joinPath(search.exe_folder, *fixed);
+        std::string folder;
+        switch (windowsPathForm(*fixed)) {
+        case PathForm::Absolute:
+            folder = withoutTrailingSeparators(*fixed);
+            break;
+        case PathForm::Relative:
+            // Never the current folder, which anyone may have chosen for the app.
+            if (windowsPathForm(search.exe_folder) != PathForm::Absolute)
+                return {};
+            folder = joinPath(search.exe_folder, withoutTrailingSeparators(*fixed));
+            break;
+        case PathForm::Refused:
+            return {};
+        }
         std::string dll = joinPath(folder, kRuntimeDllBelowFolder);
         return {RuntimeCandidate{RuntimeKind::FixedVersion, std::move(folder), std::move(dll)}};
     }
@@ -103,7 +132,8 @@ std::vector<RuntimeCandidate> runtimeCandidates(const RuntimeSearch& search) {
                     continue;
                 const std::optional<RuntimeVersion> version =
                     versionOfFolder(runtime.version_folder);
-                if (!version || *version < kMinimumRuntimeVersion)
+                if (!version || *version < kMinimumRuntimeVersion ||
+                    windowsPathForm(runtime.version_folder) != PathForm::Absolute)
                     continue;
                 std::string folder(withoutTrailingSeparators(runtime.version_folder));
                 std::string dll = joinPath(folder, kRuntimeDllBelowFolder);

@@ -96,16 +96,24 @@ struct RuntimeSearch {
     std::vector<RegisteredRuntime> registered;
 };
 
-// In the order to try. A named fixed folder (setting before argument) is the only candidate:
-// whoever named it wants that runtime or none. Otherwise the registered runtimes by channel
-// order, HKLM before HKCU within a channel, those older than the minimum left out.
+// In the order to try, each DLL path absolute. A named fixed folder (setting before argument)
+// is the only candidate: whoever named it wants that runtime or none; a relative one is taken
+// from the exe's folder, and one of a refused form gives none. Otherwise the registered
+// runtimes by channel order, HKLM before HKCU within a channel, those older than the minimum,
+// and folders that are not absolute, left out.
 std::vector<RuntimeCandidate> runtimeCandidates(const RuntimeSearch& search);
 
 // The setting overrides the caller's folder; none at all lets the runtime pick its default.
 std::optional<std::string> chooseUserDataFolder(const SettingValues& setting,
                                                 std::optional<std::string> argument);
 
-// "C:\..." or "\\server\..." (also with forward slashes).
-bool isAbsoluteWindowsPath(std::string_view path);
+enum class PathForm {
+    Absolute, // "C:\..." with a drive letter, or "\\server\share..."
+    Relative, // "runtime", "..\runtime": only ever taken from a folder of the app's choosing
+    Refused,  // what names a place by the current drive or folder: "\foo", "C:foo", "\\" alone
+};
+// Judged after trailing separators are trimmed, so "C:\" and "\\server\" are refused too.
+// Either separator counts.
+PathForm windowsPathForm(std::string_view path);
 
 } // namespace tidewisp::webview2_runtime

@@ -3,6 +3,7 @@
 #include "zoom_levels.h"
 
 #include <array>
+#include <cmath>
 
 namespace tidewisp {
 namespace {
@@ -29,6 +30,16 @@ double zoomOut(double current) {
         }
     }
     return kSteps.front();
+}
+
+double nearestZoomStep(double level) {
+    double nearest = kSteps.front();
+    for (double step : kSteps) {
+        if (std::abs(step - level) < std::abs(nearest - level)) {
+            nearest = step;
+        }
+    }
+    return nearest;
 }
 
 } // namespace tidewisp

@@ -9,4 +9,7 @@ inline constexpr double kDefaultZoom = 1.0;
 double zoomIn(double current);
 double zoomOut(double current);
 
+// The step closest to `level` (a remembered one, say); beyond either end the end step.
+double nearestZoomStep(double level);
+
 } // namespace tidewisp

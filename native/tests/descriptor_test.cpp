@@ -24,7 +24,8 @@ TEST(AppDescriptor, MainWindowHasTheAppsLookAndBehaviour) {
     EXPECT_EQ(window.inner_height, 600);
     EXPECT_EQ(std::get<AppPath>(window.start_page).path, "index.html");
     EXPECT_FALSE(window.pos_x || window.pos_y);
-    EXPECT_FALSE(window.min_inner_width || window.min_inner_height);
+    EXPECT_EQ(window.min_inner_width, 420);
+    EXPECT_EQ(window.min_inner_height, 500);
     EXPECT_FALSE(window.max_inner_width || window.max_inner_height);
     EXPECT_FALSE(window.center_on_screen);
     EXPECT_TRUE(window.can_resize && window.can_maximize && window.can_minimize &&

@@ -1,16 +1,20 @@
 // The desktop rules both shells apply: which menu items stay, what keys do, zoom steps, the
-// reload rule after the page process ends, the profile-folder check and the icon pictures.
+// remembered view state, the reload rule after the page process ends, the profile-folder check
+// and the icon pictures.
 #include "context_menu_plan.h"
 #include "default_window_icon.h"
 #include "ico_images.h"
 #include "key_plan.h"
 #include "profile_folder.h"
+#include "view_state.h"
 #include "web_process_recovery.h"
 #include "zoom_levels.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <unistd.h>
 
@@ -129,6 +133,81 @@ TEST(Zoom, StepsUpAndDownAndStopsAtTheEnds) {
     EXPECT_DOUBLE_EQ(zoomOut(0.01), 0.33);
 }
 
+TEST(ViewState, ReadsWhatItWroteAndFallsBackToDefaultsOnAnythingElse) {
+    using namespace std::string_view_literals;
+    const struct {
+        std::string_view text;
+        ViewState state;
+    } cases[] = {
+        {"muted=yes\nzoom=1.25\n", {true, 1.25}},
+        {"zoom=0.67\r\nmuted=no\r\n", {false, 0.67}},
+        {" muted = yes \n\nunknown=1\n", {true, kDefaultZoom}},
+        // The zoom always lands on one of the app's steps.
+        {"zoom=1.2", {false, 1.25}},
+        {"zoom=7", {false, 3.0}},
+        {"zoom=-1", {false, 0.33}},
+        // Damage: each unreadable value keeps its default.
+        {"", {}},
+        {"muted=maybe\nzoom=1.5x", {}},
+        {"zoom=nan\nmuted", {}},
+        {"zoom=inf", {}},
+        {"zoom=1e999", {}},
+        {"\x89PNG\r\n\x1a\n\0\0\nmuted=yes"sv, {true, kDefaultZoom}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(parseViewState(c.text), c.state) << c.text;
+    }
+    for (double zoom = 0.33; zoom < 3.0; zoom = zoomIn(zoom)) {
+        for (bool muted : {false, true}) {
+            EXPECT_EQ(parseViewState(formatViewState({muted, zoom})), (ViewState{muted, zoom}));
+        }
+    }
+    EXPECT_EQ(formatViewState({true, 1.1}), "muted=yes\nzoom=1.1\n");
+}
+
+TEST(ViewState, TheFileIsReplacedWholeAndNeverFollowedThroughALink) {
+    namespace fs = std::filesystem;
+    const fs::path base = fs::path(::testing::TempDir()) / "tidewisp-view-state-test";
+    fs::remove_all(base);
+    fs::create_directories(base);
+    const fs::path file = base / kViewStateFileName;
+
+    EXPECT_EQ(loadViewState(file), ViewState{}); // none yet
+    ASSERT_TRUE(saveViewState(file, {true, 1.5}));
+    ASSERT_TRUE(saveViewState(file, {true, 2.0}));
+    EXPECT_EQ(loadViewState(file), (ViewState{true, 2.0}));
+    EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(base), {}), std::vector{file});
+
+    // A link at the file's name (or the temporary's) is replaced, its target left alone; a
+    // link is not read either.
+    const fs::path target = base / "elsewhere";
+    std::ofstream(target) << "muted=yes\n";
+    fs::remove(file);
+    fs::create_symlink(target, file);
+    fs::path temporary = file;
+    temporary += ".new";
+    fs::create_symlink(target, temporary);
+    EXPECT_EQ(loadViewState(file), ViewState{});
+    ASSERT_TRUE(saveViewState(file, {false, 0.8}));
+    EXPECT_FALSE(fs::is_symlink(file));
+    EXPECT_EQ(loadViewState(file), (ViewState{false, 0.8}));
+    std::ifstream untouched(target);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(untouched), {}), "muted=yes\n");
+
+    // Not a small regular file: defaults. Nowhere to write: an error, nothing thrown.
+    fs::remove(file);
+    fs::create_directory(file);
+    EXPECT_EQ(loadViewState(file), ViewState{});
+    EXPECT_FALSE(saveViewState(file, {true, 1.0}));
+    fs::remove(file);
+    std::ofstream(file) << "muted=yes\n" << std::string(8192, '#');
+    EXPECT_EQ(loadViewState(file), ViewState{});
+    const auto failed = saveViewState(base / "missing" / kViewStateFileName, {true, 1.0});
+    ASSERT_FALSE(failed);
+    EXPECT_NE(failed.error().find("missing"), std::string::npos) << failed.error();
+    fs::remove_all(base);
+}
+
 TEST(WebProcessRecovery, FirstEndReloadsAtOnceQuickRepeatsBackOffAndCalmResets) {
     using namespace std::chrono_literals;
     WebProcessRecovery recovery;
@@ -174,6 +253,67 @@ TEST(ProfileFolder, CreatedAndWritableOrOneLineWhy) {
         EXPECT_FALSE(ensureWritableFolder(base / "locked"));
     }
     std::filesystem::remove_all(base);
+}
+
+std::string fileText(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// What a compromised page process could leave where the app keeps its folder: nothing outside
+// the app's own folder changes, and the folder is usable afterwards.
+TEST(ProfileFolder, PlantedLinksAreReplacedNeverFollowed) {
+    namespace fs = std::filesystem;
+    const auto base = fs::path(::testing::TempDir()) / "tidewisp-planted-test";
+    fs::remove_all(base);
+    const fs::path user_folder = base / "documents";
+    const fs::path user_file = user_folder / "letter.txt";
+    fs::create_directories(user_folder);
+    std::ofstream(user_file) << "dear user";
+    const fs::path own = base / "cache" / "com.brookfold.tidewisp";
+    const std::string probe = ".tidewisp-write-check-" + std::to_string(getpid()) + "-0";
+
+    struct Plant {
+        const char* what;
+        std::function<void()> plant;
+    };
+    const Plant plants[] = {
+        {"the folder is a link to a user folder",
+         [&] {
+             fs::create_directory_symlink(user_folder, own);
+         }},
+        {"the folder is a link to a user file",
+         [&] {
+             fs::create_symlink(user_file, own);
+         }},
+        {"the folder is a dangling link",
+         [&] {
+             fs::create_symlink(base / "nowhere", own);
+         }},
+        {"the folder is a file",
+         [&] {
+             std::ofstream(own) << "x";
+         }},
+        {"the probe names are links to a user file",
+         [&] {
+             fs::create_directories(own);
+             fs::create_symlink(user_file, own / probe);
+             fs::create_symlink(user_file, own / ".tidewisp-write-check");
+         }},
+    };
+    for (const Plant& plant : plants) {
+        fs::remove_all(base / "cache");
+        fs::create_directories(base / "cache");
+        plant.plant();
+        auto result = ensureWritableFolder(own);
+        ASSERT_TRUE(result) << plant.what << ": " << result.error();
+        EXPECT_TRUE(fs::is_directory(fs::symlink_status(own))) << plant.what;
+        EXPECT_EQ(fileText(user_file), "dear user") << plant.what;
+        EXPECT_EQ(std::distance(fs::directory_iterator(user_folder), fs::directory_iterator()), 1)
+            << plant.what;
+        EXPECT_FALSE(fs::exists(base / "nowhere")) << plant.what;
+    }
+    fs::remove_all(base);
 }
 
 TEST(IcoPictures, EverySizeOfTheAppIconAndTheFirstMatchesTheDefaultWindowIcon) {

@@ -1,5 +1,5 @@
 // The default window icon: the build step's bytes against an independent decode of the ICO,
-// and the build step itself on small hand-made icon files.
+// and the build step (the icon generator) itself on small hand-made icon files.
 #include "default_window_icon.h"
 
 #include <gtest/gtest.h>
@@ -53,12 +53,12 @@ Bytes makeIco(const Bytes& bottom_up_bgra, const Bytes& mask, std::uint8_t size 
     return ico;
 }
 
-struct ScriptRun {
+struct GeneratorRun {
     bool succeeded;
     Bytes rgba;
 };
 
-ScriptRun runIconScript(const Bytes& ico) {
+GeneratorRun runIconGenerator(const Bytes& ico) {
     const auto dir = std::filesystem::temp_directory_path() /
                      ("tidewisp-icon-test-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
@@ -67,10 +67,10 @@ ScriptRun runIconScript(const Bytes& ico) {
     std::filesystem::remove(cpp_path);
     std::ofstream(ico_path, std::ios::binary)
         .write(reinterpret_cast<const char*>(ico.data()), static_cast<std::streamsize>(ico.size()));
-    const std::string command = std::string("\"") + TIDEWISP_CMAKE +
-                                "\" -DICO=" + ico_path.string() + " -DOUT=" + cpp_path.string() +
-                                " -P \"" + TIDEWISP_ICON_SCRIPT + "\" >/dev/null 2>&1";
-    ScriptRun run{std::system(command.c_str()) == 0, {}};
+    const std::string command = std::string("\"") + TIDEWISP_ICON_GENERATOR_PATH +
+                                "\" window-icon " + ico_path.string() + " " + cpp_path.string() +
+                                " >/dev/null 2>&1";
+    GeneratorRun run{std::system(command.c_str()) == 0, {}};
     std::ifstream in(cpp_path);
     const std::string source((std::istreambuf_iterator<char>(in)), {});
     const std::regex byte_pattern("0x([0-9a-f]{2}),");
@@ -119,7 +119,7 @@ TEST(IconBuildStep, ConvertsBgraBottomUpToRgbaTopDown) {
     bgra[0] = 0x30, bgra[1] = 0x20, bgra[2] = 0x10, bgra[3] = 0x80;
     // Top-right pixel on screen is the last pixel of the file's pixel block.
     bgra[1020] = 0x03, bgra[1021] = 0x02, bgra[1022] = 0x01, bgra[1023] = 0xFF;
-    const ScriptRun run = runIconScript(makeIco(bgra, Bytes(64, 0)));
+    const GeneratorRun run = runIconGenerator(makeIco(bgra, Bytes(64, 0)));
     ASSERT_TRUE(run.succeeded);
     ASSERT_EQ(run.rgba.size(), 1024u);
     EXPECT_EQ(Bytes(run.rgba.begin() + 15 * 64, run.rgba.begin() + 15 * 64 + 4),
@@ -134,7 +134,7 @@ TEST(IconBuildStep, TakesTransparencyFromTheMaskWhenAlphaIsUnused) {
     }
     Bytes mask(64, 0);
     mask[15 * 4] = 0x80; // top row on screen, leftmost pixel: transparent
-    const ScriptRun run = runIconScript(makeIco(bgra, mask));
+    const GeneratorRun run = runIconGenerator(makeIco(bgra, mask));
     ASSERT_TRUE(run.succeeded);
     ASSERT_EQ(run.rgba.size(), 1024u);
     EXPECT_EQ(run.rgba[3], 0x00);
@@ -153,7 +153,7 @@ TEST(IconBuildStep, RefusesIconsItCannotDecode) {
     not_an_icon[2] = 2; // a cursor file
     for (const Bytes& ico : {truncated, png_first, not_an_icon, makeIco(bgra, mask, 16, 24),
                              makeIco(Bytes(256, 0), Bytes(32, 0), 8), Bytes{0, 0, 1}}) {
-        EXPECT_FALSE(runIconScript(ico).succeeded);
+        EXPECT_FALSE(runIconGenerator(ico).succeeded);
     }
 }
 

@@ -45,6 +45,13 @@ TEST(KeyCheck, AnswersAreClassified) {
         {{429, R"({"error": {"message": "Quota\nexceeded \u00e9"}})", ""},
          KeyCheckOutcome::KeyRefused,
          "Quota exceeded \xc3\xa9"},
+        // C0 and C1 controls and the marks that reorder text are left out; line breaks part
+        // words.
+        {{403,
+          R"({"error": {"message": "\u202eevil\u2066x\u2069\u0085next\u0007bell\u009b\u200f\u2028end"}})",
+          ""},
+         KeyCheckOutcome::KeyRefused,
+         "evilx nextbell end"},
         {{400, "not json", ""}, KeyCheckOutcome::KeyRefused, ""},
         {{404, R"({"error": {"code": 404, "message": "models/x is not found"}})", ""},
          KeyCheckOutcome::ModelUnknown,

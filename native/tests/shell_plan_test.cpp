@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <sstream>
 
 namespace tidewisp {
 namespace {
@@ -351,18 +354,73 @@ TEST(PlanShell, TheKeyVariableIsDroppedOnEveryPlatform) {
     }
 }
 
-TEST(PlanShell, InspectorVariablesAreDroppedUnlessAutomating) {
+TEST(PlanShell, OneInstanceThatRemembersItsViewUnlessAutomating) {
+    const struct {
+        std::map<std::string, std::string> variables;
+        bool single_instance;
+    } cases[] = {
+        {{}, true},
+        {{{"TIDEWISP_AUTOMATION", "false"}}, true},
+        {{{"TIDEWISP_AUTOMATION", "true"}}, false},
+    };
+    for (const auto& c : cases) {
+        for (Platform system : {Platform::Linux, Platform::Windows}) {
+            const auto plan = planShell(appDescriptor(), platformWith(system, c.variables));
+            ASSERT_TRUE(plan.has_value());
+            EXPECT_EQ(plan->application_id, "com.brookfold.tidewisp");
+            EXPECT_EQ(plan->single_instance, c.single_instance);
+            EXPECT_EQ(plan->remember_view_state, c.single_instance);
+        }
+    }
+}
+
+TEST(PlanShell, TheWindowStartsInThePagesOwnBackground) {
+    // The chat pane's colour in the stylesheet the page is built from.
+    std::ifstream in(TIDEWISP_SITE_CSS);
+    const std::string css{std::istreambuf_iterator<char>(in), {}};
+    const std::string rule = ".bg-gray-800{background-color:rgb(";
+    const std::size_t at = css.find(rule);
+    ASSERT_NE(at, std::string::npos);
+    std::istringstream channels(css.substr(at + rule.size()));
+    int red = 0, green = 0, blue = 0;
+    channels >> red >> green >> blue;
+    const RgbColor page{static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green),
+                        static_cast<std::uint8_t>(blue)};
+    for (Platform system : {Platform::Linux, Platform::Windows}) {
+        EXPECT_EQ(planShell(appDescriptor(), platformWith(system))->background, page);
+    }
+}
+
+TEST(PlanShell, DebuggingVariablesAreDroppedUnlessAutomating) {
     const std::vector<std::string> inspector = {"WEBKIT_INSPECTOR_SERVER",
                                                 "WEBKIT_INSPECTOR_HTTP_SERVER"};
-    EXPECT_EQ(planShell(appDescriptor(), platformWith(Platform::Linux))->dropped_variables,
-              inspector);
-    EXPECT_EQ(
-        planShell(appDescriptor(), platformWith(Platform::Linux, {{"TIDEWISP_AUTOMATION", "yes"}}))
-            ->dropped_variables,
-        inspector);
-    EXPECT_TRUE(
-        planShell(appDescriptor(), platformWith(Platform::Linux, {{"TIDEWISP_AUTOMATION", "true"}}))
-            ->dropped_variables.empty());
+    std::vector<std::string> windows = inspector;
+    windows.insert(windows.end(),
+                   {"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", "WEBVIEW2_PIPE_FOR_SCRIPT_DEBUGGER"});
+    const struct {
+        Platform system;
+        std::optional<std::string> automation;
+        std::vector<std::string> dropped;
+    } cases[] = {
+        {Platform::Linux, std::nullopt, inspector},
+        {Platform::Linux, "yes", inspector},
+        {Platform::Linux, "true", {}},
+        {Platform::Windows, std::nullopt, windows},
+        {Platform::Windows, "TRUE", windows},
+        {Platform::Windows, "true", {}},
+    };
+    for (const auto& c : cases) {
+        std::map<std::string, std::string> variables = {
+            {"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", "--remote-debugging-port=9229"}};
+        if (c.automation) {
+            variables["TIDEWISP_AUTOMATION"] = *c.automation;
+        }
+        const auto plan = planShell(appDescriptor(), platformWith(c.system, variables));
+        ASSERT_TRUE(plan.has_value());
+        EXPECT_EQ(plan->dropped_variables, c.dropped) << c.automation.value_or("unset");
+        // The switches never get into the arguments the shell passes itself.
+        EXPECT_EQ(plan->browser_arguments.find("9229"), std::string::npos);
+    }
 }
 
 TEST(PlanShell, TheBenchmarkAndTestHooksOnLinux) {

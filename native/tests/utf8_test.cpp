@@ -1,4 +1,5 @@
-// UTF-8 repair: where one sequence ends, what it decodes to, and whole texts made valid.
+// UTF-8 repair: where one sequence ends, what it decodes to, and whole texts made valid; and
+// code points encoded.
 #include "utf8.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +47,27 @@ TEST(Utf8Lossy, ReplacesEachMaximalInvalidPiece) {
     };
     for (const auto& [input, expected] : cases) {
         EXPECT_EQ(utf8Lossy(input), expected);
+    }
+}
+
+TEST(AppendUtf8, EncodesEachLengthAndReplacesWhatHasNoForm) {
+    const std::pair<char32_t, std::string_view> cases[] = {
+        {0x00, std::string_view("\0", 1)},
+        {0x7F, "\x7F"},
+        {0x80, "\xC2\x80"},
+        {0x7FF, "\xDF\xBF"},
+        {0x800, "\xE0\xA0\x80"},
+        {0xFFFF, "\xEF\xBF\xBF"},
+        {0x10000, "\xF0\x90\x80\x80"},
+        {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+        {0xD800, "\xEF\xBF\xBD"}, // surrogates have no UTF-8 form
+        {0xDFFF, "\xEF\xBF\xBD"},
+        {0x110000, "\xEF\xBF\xBD"},
+    };
+    for (const auto& [code_point, expected] : cases) {
+        std::string out = "x";
+        appendUtf8(out, code_point);
+        EXPECT_EQ(out, "x" + std::string(expected)) << static_cast<unsigned>(code_point);
     }
 }
 

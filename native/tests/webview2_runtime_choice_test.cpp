@@ -83,6 +83,50 @@ TEST(WebView2RuntimeChoice, SkipsRuntimesOlderThanTheShellNeedsAndUnreadableFold
 
     search.registered.pop_back();
     EXPECT_TRUE(runtimeCandidates(search).empty());
+
+    // A registered folder that is not absolute would load the runtime from the current folder.
+    search.registered = {
+        {Channel::Stable, Hive::LocalMachine, "130.0.0.1"},
+        {Channel::Stable, Hive::LocalMachine, "EdgeWebView\\Application\\130.0.0.2"},
+        {Channel::Stable, Hive::CurrentUser, "\\Program Files\\130.0.0.3"},
+        {Channel::Stable, Hive::CurrentUser, "C:130.0.0.4"},
+        {Channel::Stable, Hive::CurrentUser, "\\\\130.0.0.5"},
+        {Channel::Beta, Hive::CurrentUser, "\\\\host\\share\\131.0.0.1\\"},
+    };
+    EXPECT_EQ(foldersOf(runtimeCandidates(search)),
+              (std::vector<std::string>{"\\\\host\\share\\131.0.0.1"}));
+}
+
+TEST(WebView2RuntimeChoice, OnlyDrivePathsAndSharesAreAbsolute) {
+    const struct {
+        const char* path;
+        PathForm form;
+    } cases[] = {
+        {"C:\\Runtime", PathForm::Absolute},
+        {"z:/runtime/", PathForm::Absolute},
+        {"\\\\server\\share", PathForm::Absolute},
+        {"//server/share/rt", PathForm::Absolute},
+        {"\\\\?\\C:\\rt", PathForm::Absolute},
+        {"runtime", PathForm::Relative},
+        {"..\\runtime\\", PathForm::Relative},
+        {".", PathForm::Relative},
+        {"", PathForm::Refused},
+        {"\\", PathForm::Refused},
+        {"\\\\", PathForm::Refused},
+        {"/", PathForm::Refused},
+        {"\\foo", PathForm::Refused},
+        {"C:", PathForm::Refused},
+        {"C:\\", PathForm::Refused},
+        {"C:foo", PathForm::Refused},
+        {"1:\\foo", PathForm::Refused},
+        {"\\\\server", PathForm::Refused},
+        {"\\\\server\\", PathForm::Refused},
+        {"\\\\\\share", PathForm::Refused},
+        {"\\\\server\\\\share", PathForm::Refused},
+        {"runtime:stream", PathForm::Refused},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(windowsPathForm(c.path), c.form) << c.path;
 }
 
 TEST(WebView2RuntimeChoice, AFixedFolderIsTheOnlyCandidate) {
@@ -113,6 +157,29 @@ TEST(WebView2RuntimeChoice, AFixedFolderIsTheOnlyCandidate) {
         EXPECT_EQ(candidates[0].folder, c.folder);
         EXPECT_EQ(candidates[0].dll_path,
                   c.folder + "\\EBWebView\\x64\\EmbeddedBrowserWebView.dll");
+    }
+}
+
+TEST(WebView2RuntimeChoice, ARefusedFixedFolderMeansNoRuntime) {
+    const struct {
+        std::string fixed;
+        std::string exe_folder;
+    } cases[] = {
+        {"\\\\", "C:\\Apps\\Tidewisp"},
+        {"\\", "C:\\Apps\\Tidewisp"},
+        {"\\Runtime", "C:\\Apps\\Tidewisp"},
+        {"C:Runtime", "C:\\Apps\\Tidewisp"},
+        {"\\\\server", "C:\\Apps\\Tidewisp"},
+        // Relative, but the exe's folder is unknown: never the current folder instead.
+        {"runtime", ""},
+        {"runtime", "Apps\\Tidewisp"},
+    };
+    for (const auto& c : cases) {
+        RuntimeSearch search;
+        search.exe_folder = c.exe_folder;
+        search.browser_folder.variable = c.fixed;
+        search.registered = {{Channel::Stable, Hive::LocalMachine, kApplication + "130.0.0.1"}};
+        EXPECT_TRUE(runtimeCandidates(search).empty()) << c.fixed << " from " << c.exe_folder;
     }
 }
 

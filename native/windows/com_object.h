@@ -95,6 +95,14 @@ struct InvokeSignature<HRESULT (STDMETHODCALLTYPE C::*)(Args...)> {
 };
 } // namespace detail
 
+// `object` as interface T, or nothing when it does not have it (an older runtime, say).
+template <class T, class From> ComRef<T> queryAs(From* object) {
+    ComRef<T> result;
+    if (object)
+        object->QueryInterface(T::iid, reinterpret_cast<void**>(result.put()));
+    return result;
+}
+
 // A handler object for a WebView2 callback interface whose Invoke runs `function`.
 template <class Interface, class Function> ComRef<Interface> makeHandler(Function function) {
     using Signature = detail::InvokeSignature<decltype(&Interface::Invoke)>;

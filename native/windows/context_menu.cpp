@@ -13,13 +13,6 @@ namespace {
 
 using namespace webview2;
 
-template <class T, class From> ComRef<T> queryAs(From* object) {
-    ComRef<T> result;
-    if (object)
-        object->QueryInterface(T::iid, reinterpret_cast<void**>(result.put()));
-    return result;
-}
-
 struct NamedRole {
     std::wstring_view name;
     MenuItemRole role;

@@ -1,11 +1,14 @@
 // The host window: created hidden at the default position, sized for the DPI of the monitor it
-// landed on, then shown. It follows DPI changes and reports size changes to the web view.
+// landed on, then shown. It follows DPI changes, keeps to its minimum size at every DPI and
+// reports size changes to the web view.
 #include "host_window.h"
 
 #include "dpi.h"
+#include "single_instance.h"
 #include "wide_text.h"
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace tidewisp::windows {
@@ -14,9 +17,28 @@ namespace {
 constexpr wchar_t kWindowClass[] = L"TidewispHostWindow";
 constexpr WORD kApplicationIconId = 32512;
 
+struct LogicalSize {
+    double width = 0;
+    double height = 0;
+};
+
 struct WindowState {
     HostWindowEvents* events = nullptr;
+    std::optional<LogicalSize> min_client;
 };
+
+// The outer size around a client area of `client` logical pixels at `dpi`.
+SIZE outerSize(LogicalSize client, DWORD style, DWORD ex_style, UINT dpi) {
+    const SIZE scaled{scaleForDpi(client.width, dpi), scaleForDpi(client.height, dpi)};
+    const RECT outer = windowRectForClient(scaled, style, ex_style, dpi);
+    return {outer.right - outer.left, outer.bottom - outer.top};
+}
+
+SIZE outerSizeOf(HWND window, LogicalSize client) {
+    return outerSize(client, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)),
+                     static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)),
+                     dpiForWindow(window));
+}
 
 LRESULT CALLBACK hostWindowProc(HWND window, UINT message, WPARAM w_param, LPARAM l_param) {
     auto* state = reinterpret_cast<WindowState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
@@ -43,6 +65,18 @@ LRESULT CALLBACK hostWindowProc(HWND window, UINT message, WPARAM w_param, LPARA
         if (state && state->events && state->events->focused)
             state->events->focused();
         return 0;
+    case WM_GETMINMAXINFO:
+        // Also sent before WM_NCCREATE, when there is no state yet.
+        if (state && state->min_client) {
+            const SIZE outer = outerSizeOf(window, *state->min_client);
+            reinterpret_cast<MINMAXINFO*>(l_param)->ptMinTrackSize = {outer.cx, outer.cy};
+            return 0;
+        }
+        break;
+    case WM_ENDSESSION:
+        if (w_param && state && state->events && state->events->session_ending)
+            state->events->session_ending();
+        return 0;
     case WM_DPICHANGED: {
         const auto* suggested = reinterpret_cast<const RECT*>(l_param);
         SetWindowPos(window, nullptr, suggested->left, suggested->top,
@@ -60,6 +94,8 @@ LRESULT CALLBACK hostWindowProc(HWND window, UINT message, WPARAM w_param, LPARA
         SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         break;
     default:
+        if (answerRaiseRequest(window, message))
+            return 0;
         break;
     }
     return DefWindowProcW(window, message, w_param, l_param);
@@ -121,7 +157,7 @@ HICON iconFromRgba(std::span<const std::uint8_t> rgba, std::uint32_t width, std:
 }
 
 Expected<HWND, std::string> createHostWindow(const WindowSpec& spec, const RgbaImage& icon,
-                                             HostWindowEvents* events) {
+                                             COLORREF background, HostWindowEvents* events) {
     HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW window_class{};
     window_class.cbSize = sizeof window_class;
@@ -130,10 +166,17 @@ Expected<HWND, std::string> createHostWindow(const WindowSpec& spec, const RgbaI
     window_class.hInstance = instance;
     window_class.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(kApplicationIconId));
     window_class.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)); // IDC_ARROW
-    window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    // Lives as long as the class, which is the whole process.
+    window_class.hbrBackground = CreateSolidBrush(background);
     window_class.lpszClassName = kWindowClass;
-    if (!RegisterClassExW(&window_class) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-        return Unexpected{lastErrorText("the window class could not be registered")};
+    if (!RegisterClassExW(&window_class)) {
+        const DWORD error = GetLastError();
+        DeleteObject(window_class.hbrBackground);
+        if (error != ERROR_CLASS_ALREADY_EXISTS) {
+            SetLastError(error);
+            return Unexpected{lastErrorText("the window class could not be registered")};
+        }
+    }
 
     DWORD style = WS_OVERLAPPEDWINDOW;
     if (!spec.can_resize)
@@ -145,15 +188,13 @@ Expected<HWND, std::string> createHostWindow(const WindowSpec& spec, const RgbaI
     const DWORD ex_style = 0;
 
     // First guess at the primary monitor's scale; corrected below for the monitor it lands on.
-    auto outerSize = [&](UINT dpi) {
-        const SIZE client{scaleForDpi(spec.inner_width, dpi), scaleForDpi(spec.inner_height, dpi)};
-        const RECT outer = windowRectForClient(client, style, ex_style, dpi);
-        return SIZE{outer.right - outer.left, outer.bottom - outer.top};
-    };
+    const LogicalSize inner{spec.inner_width, spec.inner_height};
     const UINT first_dpi = dpiForMonitorOf(nullptr);
-    const SIZE first_size = outerSize(first_dpi);
+    const SIZE first_size = outerSize(inner, style, ex_style, first_dpi);
 
-    auto* state = new WindowState{events};
+    auto* state = new WindowState{events, std::nullopt};
+    if (spec.min_inner_width && spec.min_inner_height)
+        state->min_client = LogicalSize{*spec.min_inner_width, *spec.min_inner_height};
     const std::wstring caption = toWide(spec.caption);
     HWND window = CreateWindowExW(ex_style, kWindowClass, caption.c_str(), style, CW_USEDEFAULT,
                                   CW_USEDEFAULT, first_size.cx, first_size.cy, nullptr, nullptr,
@@ -165,7 +206,7 @@ Expected<HWND, std::string> createHostWindow(const WindowSpec& spec, const RgbaI
 
     const UINT dpi = dpiForWindow(window);
     if (dpi != first_dpi) {
-        const SIZE size = outerSize(dpi);
+        const SIZE size = outerSize(inner, style, ex_style, dpi);
         SetWindowPos(window, nullptr, 0, 0, size.cx, size.cy,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }

@@ -54,7 +54,7 @@ Expected<void, std::string> reloadAfterPageProcessEnds(ICoreWebView2& web_view,
             switch (kind) {
             case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED:
                 writeLine("the web view's browser process ended; the window cannot go on\n");
-                PostQuitMessage(1);
+                PostQuitMessage(0);
                 return S_OK;
             case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED:
                 writeLine(webProcessEndedLine("ended"));

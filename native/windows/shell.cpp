@@ -1,8 +1,9 @@
 // Turns the shell plan into a Win32 window hosting a WebView2 controller, and runs the message
-// loop until the window is closed. In order: DPI awareness and message queue, COM, the WebView2
-// loader, the profile folder, the window, then the environment and controller, which WebView2
-// completes from the message loop. A failure anywhere before the first navigation is a
-// start-up failure: the loop is stopped and its diagnostic returned.
+// loop until the window is closed. In order: the single instance (a second start hands over
+// here), DPI awareness and message queue, COM, the WebView2 loader, the profile folder and the
+// remembered view, the window, then the environment and controller, which WebView2 completes
+// from the message loop. A failure anywhere before the first navigation is a start-up failure:
+// the loop is stopped and its diagnostic returned.
 #include "shell.h"
 
 #include "com_object.h"
@@ -13,17 +14,20 @@
 #include "keys.h"
 #include "page_process.h"
 #include "secret_store.h"
+#include "single_instance.h"
 #include "web_view.h"
 #include "webview2_loader.h"
 #include "wide_text.h"
 
 #include "shell_plan.h"
+#include "view_state.h"
 
 #include <knownfolders.h>
 #include <objbase.h>
 #include <shlobj.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -47,6 +51,11 @@ struct Shell {
     Expected<void, std::string> startup; // the first start-up failure, once there is one
     KeyDialogContext key_dialog;         // what the key dialog needs; lives with the window
     ContextMenuActions menu_actions;
+    // The mute switch and zoom: the file they are kept in ("" when not remembered), what the
+    // start applied, and whether it did (a start that failed earlier must not save defaults).
+    std::filesystem::path view_state_file;
+    ViewState view;
+    bool view_applied = false;
 
     Shell() = default;
     Shell(const Shell&) = delete;
@@ -83,6 +92,40 @@ Expected<std::wstring, std::string> profileFolder(const std::string& name) {
     return folder + toWide(name);
 }
 
+// Before the first navigation, so that muted music never plays a note.
+void applyRememberedView(Shell& shell) {
+    if (shell.view_state_file.empty())
+        return;
+    if (shell.view.zoom != kDefaultZoom)
+        shell.controller->put_ZoomFactor(shell.view.zoom);
+    if (shell.view.muted) {
+        if (auto web_view_8 = queryAs<ICoreWebView2_8>(shell.web_view.get()))
+            web_view_8->put_IsMuted(TRUE);
+    }
+    shell.view_applied = true;
+}
+
+// The mute switch and zoom as they are now, saved when they differ from what was saved last.
+void rememberView(Shell& shell) {
+    if (!shell.view_applied || !shell.controller)
+        return;
+    ViewState now = shell.view;
+    shell.controller->get_ZoomFactor(&now.zoom);
+    BOOL muted = FALSE;
+    if (auto web_view_8 = queryAs<ICoreWebView2_8>(shell.web_view.get());
+        web_view_8 && SUCCEEDED(web_view_8->get_IsMuted(&muted)))
+        now.muted = muted != FALSE;
+    if (now == shell.view)
+        return;
+    // The runtime makes the profile folder, but may not have yet.
+    std::error_code ignored;
+    std::filesystem::create_directories(shell.view_state_file.parent_path(), ignored);
+    if (auto saved = saveViewState(shell.view_state_file, now); !saved)
+        std::fprintf(stderr, "%s\n", saved.error().c_str());
+    else
+        shell.view = now;
+}
+
 void followWindow(Shell& shell) {
     shell.window_events.resized = [&shell](RECT client) {
         if (shell.controller)
@@ -97,9 +140,14 @@ void followWindow(Shell& shell) {
             shell.controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
     };
     shell.window_events.destroyed = [&shell] {
+        unmarkInstanceWindow(shell.window);
+        rememberView(shell);
         if (shell.controller)
             shell.controller->Close();
         shell.window = nullptr;
+    };
+    shell.window_events.session_ending = [&shell] {
+        rememberView(shell);
     };
 }
 
@@ -138,6 +186,12 @@ Expected<void, std::string> behaveLikeADesktopApp(Shell& shell) {
 
 // Everything after the controller exists, up to the first navigation.
 Expected<void, std::string> showWebView(Shell& shell) {
+    // The page's own background until it paints, instead of the web view's white.
+    if (auto controller_2 = queryAs<ICoreWebView2Controller2>(shell.controller.get())) {
+        const RgbColor& background = shell.plan.background;
+        controller_2->put_DefaultBackgroundColor(
+            {255, background.red, background.green, background.blue});
+    }
     HRESULT result = shell.controller->get_CoreWebView2(shell.web_view.put());
     if (FAILED(result) || !shell.web_view)
         return Unexpected{failedTo("the web view could not be reached", result)};
@@ -156,6 +210,7 @@ Expected<void, std::string> showWebView(Shell& shell) {
     }
     if (auto desktop = behaveLikeADesktopApp(shell); !desktop)
         return desktop;
+    applyRememberedView(shell);
     result = shell.web_view->Navigate(toWide(app.start_url).c_str());
     if (FAILED(result))
         return Unexpected{failedTo("the start page could not be opened", result)};
@@ -183,11 +238,10 @@ void followKey(Shell& shell) {
     };
 }
 
-// Runs until WM_QUIT; its exit code.
-int runMessageLoop(Shell& shell) {
+// Runs until WM_QUIT.
+void runMessageLoop(Shell& shell) {
     MSG message{};
-    BOOL got = 0;
-    while ((got = GetMessageW(&message, nullptr, 0, 0)) > 0) {
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         if (!message.hwnd && message.message == kOfferKeyDialog) {
             if (shell.window)
                 showKeyDialog(shell.key_dialog);
@@ -196,7 +250,6 @@ int runMessageLoop(Shell& shell) {
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
-    return got == 0 ? static_cast<int>(message.wParam) : 0;
 }
 
 } // namespace
@@ -205,6 +258,10 @@ Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descript
     auto plan = planShell(descriptor, {Platform::Windows, environmentValue, lookUpStoredKey});
     if (!plan)
         return Unexpected{plan.error()};
+    const InstanceClaim instance =
+        plan->single_instance ? claimInstance(toWide(plan->application_id)) : InstanceClaim{};
+    if (instance.role == InstanceRole::HandedOver)
+        return 0;
     for (const std::string& notice : plan->notices)
         std::fprintf(stderr, "%s\n", notice.c_str());
     for (const std::string& variable : plan->dropped_variables)
@@ -234,12 +291,21 @@ Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descript
     auto shell = std::make_unique<Shell>();
     shell->builder = builder;
     shell->plan = std::move(*plan);
+    if (shell->plan.remember_view_state) {
+        shell->view_state_file =
+            std::filesystem::path(*data_folder) / std::string(kViewStateFileName);
+        shell->view = loadViewState(shell->view_state_file);
+    }
     followWindow(*shell);
-    auto window =
-        createHostWindow(shell->plan.window, shell->plan.window_icon, &shell->window_events);
+    const RgbColor& background = shell->plan.background;
+    auto window = createHostWindow(shell->plan.window, shell->plan.window_icon,
+                                   RGB(background.red, background.green, background.blue),
+                                   &shell->window_events);
     if (!window)
         return Unexpected{window.error()};
     shell->window = *window;
+    if (shell->plan.single_instance)
+        markInstanceWindow(shell->window);
     followKey(*shell);
 
     Shell& run = *shell;
@@ -277,10 +343,12 @@ Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descript
     if (!created)
         return Unexpected{created.error()};
 
-    const int exit_code = runMessageLoop(*shell);
+    runMessageLoop(*shell);
     if (!shell->startup)
         return Unexpected{shell->startup.error()};
-    return exit_code;
+    // However the loop ended (the window closed, a quit message with whatever code anyone
+    // posted), it is the app's ordinary end.
+    return 0;
 }
 
 } // namespace tidewisp::windows

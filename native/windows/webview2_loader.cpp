@@ -2,9 +2,6 @@
 #include "webview2_loader.h"
 
 #include "webview2_runtime.h"
-#include "wide_text.h"
-
-#include "webview2_runtime_choice.h"
 
 #include <objbase.h>
 
@@ -48,48 +45,20 @@ std::string environmentFailureText(HRESULT result) {
 
 namespace {
 
-HMODULE loadFrom(std::wstring folder) {
-    if (folder.empty())
-        return nullptr;
-    if (folder.back() != L'\\' && folder.back() != L'/')
-        folder += L'\\';
-    const std::wstring path = folder + webview2::kLoaderDllName;
-    if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES)
-        return nullptr;
-    return LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-}
-
-// Beside the exe, then the system folder, then each absolute folder of PATH; never the
-// current folder, where anyone may have put a DLL of that name.
+// Beside the exe, else in the system folder; never the current folder nor a folder of PATH,
+// where whoever can write one folder could put a DLL of that name and so read the key. Its
+// own dependencies come from its folder and the system folder alone.
 HMODULE loadLoaderDll() {
-    if (HMODULE module = loadFrom(exeFolder()))
-        return module;
-    wchar_t system_folder[MAX_PATH];
-    const UINT length = GetSystemDirectoryW(system_folder, MAX_PATH);
-    if (length > 0 && length < MAX_PATH) {
-        if (HMODULE module = loadFrom(std::wstring(system_folder, length)))
-            return module;
-    }
-    const DWORD path_length = GetEnvironmentVariableW(L"PATH", nullptr, 0);
-    if (path_length == 0)
-        return nullptr;
-    std::wstring path(path_length, L'\0');
-    path.resize(GetEnvironmentVariableW(L"PATH", path.data(), path_length));
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find(L';', start);
-        if (end == std::wstring::npos)
-            end = path.size();
-        std::wstring folder = path.substr(start, end - start);
-        if (folder.size() >= 2 && folder.front() == L'"' && folder.back() == L'"')
-            folder = folder.substr(1, folder.size() - 2);
-        if (webview2_runtime::isAbsoluteWindowsPath(toUtf8(folder))) {
-            if (HMODULE module = loadFrom(folder))
+    if (const std::wstring folder = exeFolder(); !folder.empty()) {
+        const std::wstring path = folder + L'\\' + webview2::kLoaderDllName;
+        if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+            if (HMODULE module =
+                    LoadLibraryExW(path.c_str(), nullptr,
+                                   LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32))
                 return module;
         }
-        start = end + 1;
     }
-    return nullptr;
+    return LoadLibraryExW(webview2::kLoaderDllName, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
 }
 
 } // namespace
@@ -103,7 +72,7 @@ Expected<WebView2Loader, std::string> loadWebView2Loader() {
             return Unexpected{std::string(
                 "no WebView2 runtime was found (install the Microsoft Edge WebView2 Runtime): "
                 "none is installed or named by WEBVIEW2_BROWSER_EXECUTABLE_FOLDER or policy, and "
-                "no WebView2Loader.dll is beside the executable or on the system path")};
+                "no WebView2Loader.dll is beside the executable or in the system folder")};
         }
         loader.create_environment_with_options = createEnvironmentFromRuntime;
         return loader;

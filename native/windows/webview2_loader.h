@@ -1,5 +1,5 @@
-// Finds WebView2Loader.dll at run time (beside the exe, then on the system's search path,
-// never in the current folder) and checks that a WebView2 runtime is installed; without the
+// Finds WebView2Loader.dll at run time (beside the exe, then in the system folder; never in
+// the current folder or on PATH) and checks that a WebView2 runtime is installed; without the
 // DLL, the built-in loader (webview2_runtime.h) takes its place.
 #pragma once
 

@@ -119,8 +119,11 @@ HRESULT STDAPICALLTYPE createEnvironmentFromRuntime(
         const std::wstring dll_path = toWide(candidate.dll_path);
         if (!fileExists(dll_path))
             continue;
-        // The runtime's own dependencies sit beside it.
-        HMODULE runtime = LoadLibraryExW(dll_path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        // The runtime's own dependencies sit beside it or in the system folder, never in the
+        // exe's folder.
+        HMODULE runtime =
+            LoadLibraryExW(dll_path.c_str(), nullptr,
+                           LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
         if (!runtime)
             continue;
         const auto entry =

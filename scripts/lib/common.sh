@@ -48,3 +48,9 @@ skip_stage() {
     fi
     exit $STAGE_SKIPPED
 }
+
+# count_colour FILE R,G,B: how many pixels of the image have exactly that colour.
+count_colour() {
+    convert "$1" -alpha off -depth 8 -format %c histogram:info:- 2>/dev/null |
+        awk -v colour="($2)" '$2 == colour {count += $1} END {print count + 0}'
+}

@@ -65,6 +65,33 @@ wait_for_painted_window() {
     return 1
 }
 
+# wait_for_painted_app PID TIMEOUT_SECONDS: waits until every visible window of PID (the main
+# window and any dialog it opened, such as the first start's key dialog) shows more than a
+# blank surface.
+wait_for_painted_app() {
+    local pid=$1 deadline=$((SECONDS + $2)) window colours blank
+    while [ $SECONDS -lt "$deadline" ]; do
+        kill -0 "$pid" 2>/dev/null || return 1
+        blank=""
+        for window in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+            colours=$(import -window "$window" -format '%k' info: 2>/dev/null || echo 0)
+            [ "${colours:-0}" -gt 16 ] || blank=yes
+        done
+        [ -z "$blank" ] && return 0
+        sleep 0.2
+    done
+    return 1
+}
+
+# screenshot_as_shown WINDOW FILE: the screen where WINDOW is, with whatever lies on top of it (a
+# dialog): a window's own image leaves the parts under other windows undefined (black).
+screenshot_as_shown() {
+    local geometry
+    geometry=$(xwininfo -id "$1" | awk '/Absolute upper-left X:/ {x=$NF} /Absolute upper-left Y:/ {y=$NF}
+        /Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h "+" x "+" y}')
+    import -window root -crop "$geometry" +repage "$2" 2>/dev/null
+}
+
 # close_app_window WINDOW PID: closes the window as a window manager's close button does, and
 # terminates the program only if it is still running 15 s later.
 close_app_window() {

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# The Linux app for real on a private virtual display: window title and client size, the home
-# page painted, closing the window exits 0, arguments change nothing, WebKit's sandbox in use,
-# the key never printed; without a display one fatal line and exit 101; then the web view's
-# policy checks and the automation switch.
+# The Linux app for real on a private virtual display: window title, client size and minimum
+# size, the home page painted, closing the window exits 0, arguments change nothing, WebKit's
+# sandbox in use, the key never printed; without a display one fatal line and exit 101; then the
+# web view's policy checks, the automation switch and the run command's screenshot. Links planted
+# where the page process can write are never followed.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
+source scripts/lib/common.sh
 source scripts/lib/xvfb.sh
 
 app=build/native/linux/tidewisp
@@ -54,10 +56,10 @@ start_xvfb || exit 1
 echo "virtual display $DISPLAY"
 
 # 2. A normal run, with and without arguments (which must change nothing).
-# smoke_run LABEL EXPECTED_GEOMETRY [ENV=VALUE...] -- [ARGUMENTS...]
+# smoke_run LABEL EXPECTED_GEOMETRY MINIMUM_SIZE [ENV=VALUE...] -- [ARGUMENTS...]
 smoke_run() {
-    local label=$1 expected=$2 environment=()
-    shift 2
+    local label=$1 expected=$2 minimum=$3 environment=()
+    shift 3
     while [ $# -gt 0 ] && [ "$1" != "--" ]; do
         environment+=("$1")
         shift
@@ -82,6 +84,19 @@ smoke_run() {
     geometry=$(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
     [ "$geometry" = "$expected" ] && pass "$label: client area $expected" ||
         fail "$label: client area $geometry, expected $expected"
+    # The size hint window managers keep to, and GTK's own answer to a smaller size.
+    local hinted
+    hinted=$(xprop -id "$window" WM_NORMAL_HINTS | sed -n 's/.*program specified minimum size: \([0-9]*\) by \([0-9]*\).*/\1x\2/p')
+    xdotool windowsize "$window" 100 100
+    sleep 1
+    geometry=$(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+    if [ "$hinted" = "$minimum" ] && [ "$geometry" = "$minimum" ]; then
+        pass "$label: minimum size $minimum"
+    else
+        fail "$label: minimum size hint '$hinted', shrunk to $geometry, expected $minimum"
+    fi
+    xdotool windowsize "$window" "${expected%x*}" "${expected#*x}"
+    sleep 1
 
     # Every size of the ICO, so task bars and window switchers draw it sharp.
     local sizes
@@ -119,15 +134,56 @@ smoke_run() {
     fi
 }
 
-smoke_run plain 800x600 --
-smoke_run with-arguments 800x600 -- --help --version --display=:999 --gtk-debug=all about:blank
+smoke_run plain 800x600 420x500 --
+smoke_run with-arguments 800x600 420x500 -- --help --version --display=:999 --gtk-debug=all about:blank
 # 800 x 600 logical pixels are 1600 x 1200 physical ones at twice the scale.
-smoke_run scaled 1600x1200 GDK_SCALE=2 --
+smoke_run scaled 1600x1200 840x1000 GDK_SCALE=2 --
 if [ -d "$XDG_CACHE_HOME/com.brookfold.tidewisp" ] || [ -d "$XDG_DATA_HOME/com.brookfold.tidewisp" ]; then
     pass "profile kept under the XDG folders, named com.brookfold.tidewisp"
 else
     fail "no profile folder named com.brookfold.tidewisp under the XDG folders"
 fi
+
+# 2b. Links planted where the page process can write (WebKit's sandbox offers it the whole
+# XDG cache folder), pointing at a file and a folder of the user's: the app replaces them
+# instead of following them, changes nothing of the user's and starts normally, also the
+# time after. Round one plants inside the app's cache folder, round two in its place.
+planted="$scratch/planted"
+user_file="$planted/home/letter.txt" user_folder="$planted/home/photos"
+mkdir -p "$user_folder" "$planted/cache" "$planted/data"
+echo "dear user" >"$user_file"
+for photo in a b c; do echo "photo $photo" >"$user_folder/$photo.jpg"; done
+user_state() { find "$planted/home" -printf '%p %y %s %T@ %l\n' | sort; cat "$user_file" "$user_folder"/*; }
+before=$(user_state)
+own_cache="$planted/cache/com.brookfold.tidewisp" own_data="$planted/data/com.brookfold.tidewisp"
+plant_round() {
+    case $1 in
+    inside)
+        mkdir -p "$own_cache/gstreamer"
+        ln -sfn "$user_file" "$own_cache/.tidewisp-write-check"
+        ln -sfn "$user_folder" "$own_cache/gstreamer/plugins"
+        ln -sfn "$user_file" "$own_cache/gstreamer/registry.bin"
+        # Not writable by the page process, but replaced all the same.
+        mkdir -p "$own_data"
+        ln -sfn "$user_folder" "$own_data/gstreamer-plugins" ;;
+    instead)
+        rm -rf "$own_cache"
+        ln -s "$user_folder" "$own_cache" ;;
+    esac
+}
+for round in inside instead; do
+    plant_round "$round"
+    for start in 1 2; do
+        smoke_run "planted-$round-$start" 800x600 XDG_CACHE_HOME="$planted/cache" \
+            XDG_DATA_HOME="$planted/data" --
+    done
+    if [ "$(user_state)" = "$before" ] && [ ! -L "$own_cache" ] && [ ! -L "$own_data/gstreamer-plugins" ]; then
+        pass "planted links ($round): the user's file and folder unchanged, the app's folder its own"
+    else
+        fail "planted links ($round): the user's file or folder changed, or the link is still followed"
+        diff <(echo "$before") <(user_state)
+    fi
+done
 
 # 3. Settings script scope, navigation and new-window policy in a real web view.
 if "$check_program"; then
@@ -159,6 +215,25 @@ if node native/linux/tests/automation_check.mjs "$app"; then
     pass "automation switch"
 else
     fail "automation switch"
+fi
+
+# 6. The run command's screenshot on a first start shows the key dialog painted over the page.
+first_start="$scratch/first-start"
+if env -u GEMINI_API_KEY -u DBUS_SESSION_BUS_ADDRESS XDG_DATA_HOME="$first_start/data" \
+    XDG_CACHE_HOME="$first_start/cache" TIDEWISP_APP="$app" bash scripts/headless-run.sh \
+    >"$scratch/headless-run.log" 2>&1; then
+    shot=build/screenshots/tidewisp-window.png
+    # The dialog's light grey (GTK's window background) and hardly any unpainted black.
+    dialog=$(count_colour "$shot" 246,245,244)
+    black=$(count_colour "$shot" 0,0,0)
+    if [ "$dialog" -gt 20000 ] && [ "$black" -lt 500 ]; then
+        pass "run command: the screenshot shows the first start's key dialog painted"
+    else
+        fail "run command: screenshot with $dialog dialog pixels and $black black ones"
+    fi
+else
+    fail "run command"
+    cat "$scratch/headless-run.log"
 fi
 
 echo "linux smoke: $failures failure(s)"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Stage 70: the Windows target. Cross-builds the windows preset (reusing the Linux build's
-# bundle generator when there is one), inspects the exe's header and resources, then runs it
+# bundle and icon generators when there are some), inspects the exe's header and resources, then runs it
 # under Wine with the null graphics driver: without a WebView2 loader, with a loader that
 # finds no runtime, and with the stand-in loader that drives the shell's real code through
 # start-up, requests, navigation, a resize and the end of the message loop; and without any
@@ -19,6 +19,10 @@ generator="$PWD/build/native/tools/bundle/tidewisp-bundle-gen"
 if [ -x "$generator" ]; then
     configure_args+=("-DTIDEWISP_BUNDLE_GENERATOR=$generator")
 fi
+icon_generator="$PWD/build/native/tools/icon/tidewisp-icon-gen"
+if [ -x "$icon_generator" ]; then
+    configure_args+=("-DTIDEWISP_ICON_GENERATOR=$icon_generator")
+fi
 
 start=$SECONDS
 cmake --preset windows "${configure_args[@]}" >/dev/null || { echo "windows: configure failed"; exit 1; }
@@ -33,7 +37,8 @@ echo "windows: tidewisp.exe is $(stat -c %s "$exe") bytes"
 status=0
 /usr/bin/python3 native/windows/tests/inspect_exe.py "$exe" "$ico" || status=1
 start=$SECONDS
-/usr/bin/python3 native/windows/tests/wine_smoke.py "$exe" "$standin" out "$ico" build-windows/wine-test || status=1
+/usr/bin/python3 native/windows/tests/wine_smoke.py "$exe" "$standin" out "$ico" build-windows/wine-test \
+    build-windows/native/windows/standin/planted.dll || status=1
 echo "windows: Wine runs took $((SECONDS - start)) s"
 # The key's Credential Manager store and its WinHTTP check.
 /usr/bin/python3 native/windows/tests/wine_keys.py build-windows/native/windows/tidewisp-key-parts.exe \

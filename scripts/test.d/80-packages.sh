@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Stage 80: what users install. The Debian package: built from the default build, its
-# contents, AppStream metadata and lintian, then installed with apt (dependencies resolved),
-# /usr/bin/tidewisp run on a virtual display to the painted home page, and removed. The
-# Windows installer: made with makensis, then installed, updated, run and uninstalled
-# silently under Wine.
+# contents, AppStream metadata, Description and lintian, then installed with apt (dependencies
+# resolved), its manual rendered with man, /usr/bin/tidewisp run on a virtual display to the
+# painted home page, and removed. The Windows installer: made with makensis, then installed,
+# updated, run and uninstalled silently under Wine.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/lib/common.sh
@@ -42,8 +42,8 @@ if [ -n "$deb" ]; then
         pass "deb: program and desktop entry" || fail "deb: program or desktop entry missing"
 
     metainfo="$contents/usr/share/metainfo/com.brookfold.tidewisp.metainfo.xml"
-    if appstreamcli validate --no-net "$metainfo" >"$scratch/appstream.log" 2>&1; then
-        pass "deb: AppStream metadata valid"
+    if appstreamcli validate --pedantic --no-net "$metainfo" >"$scratch/appstream.log" 2>&1; then
+        pass "deb: AppStream metadata valid (pedantic)"
     else
         fail "deb: AppStream metadata"
         cat "$scratch/appstream.log"
@@ -59,6 +59,19 @@ if [ -n "$deb" ]; then
         grep -Eq "(^|, )$need( |,|$)" <<<"$depends" || missing="$missing $need"
     done
     [ -z "$missing" ] && pass "deb: Depends ($depends)" || fail "deb: Depends lacks$missing ($depends)"
+
+    # What users read about the app names the model it really asks by default, and how to
+    # change it.
+    default_model=$(sed -n 's/.*kDefaultModel = "\(.*\)";.*/\1/p' native/src/service_settings.h)
+    dpkg-deb -f "$deb" Description >"$scratch/description.txt"
+    stale=""
+    for document in "$scratch/description.txt" "$metainfo"; do
+        grep -q -- "$default_model" "$document" && grep -q TIDEWISP_MODEL "$document" &&
+            ! grep -q 'gemini-1\.5' "$document" || stale="$stale $(basename "$document")"
+    done
+    [ -n "$default_model" ] && [ -z "$stale" ] &&
+        pass "deb: Description and metadata name the model $default_model and TIDEWISP_MODEL" ||
+        fail "deb: out of date about the model ($default_model):$stale"
 
     if lintian --fail-on error --suppress-tags initial-upload-closes-no-bugs "$deb" >"$scratch/lintian.log" 2>&1; then
         pass "deb: lintian shows no errors"
@@ -79,6 +92,17 @@ if [ -n "$deb" ]; then
 fi
 
 if [ -n "$we_installed" ]; then
+    # The manual as `man` renders it: no formatter warnings, and it tells the current story.
+    if MANWIDTH=80 man --warnings tidewisp >"$scratch/man.txt" 2>"$scratch/man.err" &&
+        [ ! -s "$scratch/man.err" ] && grep -q -- "$default_model" "$scratch/man.txt" &&
+        grep -q TIDEWISP_MODEL "$scratch/man.txt" && grep -q 'Gemini API key' "$scratch/man.txt" &&
+        ! grep -q 'gemini-1\.5' "$scratch/man.txt"; then
+        pass "deb: man tidewisp renders ($(wc -l <"$scratch/man.txt") lines)"
+    else
+        fail "deb: man tidewisp"
+        cat "$scratch/man.err"
+    fi
+
     export GST_PLUGIN_FEATURE_RANK=pulsesink:NONE,jackaudiosink:NONE,oss4sink:NONE,openalsink:NONE,osssink:NONE
     export NO_AT_BRIDGE=1 XDG_DATA_HOME="$scratch/data" XDG_CACHE_HOME="$scratch/cache"
     if start_xvfb; then
@@ -126,6 +150,8 @@ else
     configure_args=()
     generator="$PWD/build/native/tools/bundle/tidewisp-bundle-gen"
     [ -x "$generator" ] && configure_args+=("-DTIDEWISP_BUNDLE_GENERATOR=$generator")
+    icon_generator="$PWD/build/native/tools/icon/tidewisp-icon-gen"
+    [ -x "$icon_generator" ] && configure_args+=("-DTIDEWISP_ICON_GENERATOR=$icon_generator")
     if [ -f build-windows/CMakeCache.txt ] || cmake --preset windows "${configure_args[@]}" >/dev/null; then
         cmake --build build-windows --parallel 2 --target installer tidewisp_webview2_standin_runtime >"$scratch/windows.log" 2>&1 ||
             { fail "installer build"; tail -n 30 "$scratch/windows.log"; }

@@ -5,7 +5,7 @@
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
-import { chmodSync, existsSync, readFileSync, readdirSync } from 'node:fs';
+import { chmodSync, existsSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import {
@@ -19,6 +19,12 @@ const GO_BUTTON = [728, 570];
 const PICTURE_PANE = [200, 200];
 // No sound device here: keep GStreamer from probing for one.
 const QUIET_AUDIO = 'pulsesink:NONE,jackaudiosink:NONE,oss4sink:NONE,openalsink:NONE,osssink:NONE,alsasink:NONE';
+// The chat pane's colour, which the window also shows before the page paints.
+const PAGE_BACKGROUND = ([r, g, b]) => r === 31 && g === 41 && b === 55;
+// The Go! button (bg-green-500): painted with the page's first frame.
+const GO_GREEN = ([r, g, b]) => r === 34 && g === 197 && b === 94;
+// An emoji face's yellow, in no other part of the chat pane.
+const EMOJI_YELLOW = ([r, g, b]) => r > 220 && g > 150 && g < 230 && b < 90;
 
 let display;
 let mock;
@@ -37,9 +43,9 @@ function xdotool(...args) {
   return execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: display }, encoding: 'utf8' }).trim();
 }
 
-// Starts the app on a fresh profile; resolves once its window shows the painted home page.
-async function launchApp(extraEnv = {}) {
-  const home = tempDir('desktop');
+// Starts the app on a fresh profile (or the given one); resolves once its window shows the
+// painted home page.
+async function launchApp(extraEnv = {}, { home = tempDir('desktop') } = {}) {
   const trace = path.join(home, 'trace.txt');
   const env = {
     ...process.env,
@@ -53,21 +59,30 @@ async function launchApp(extraEnv = {}) {
     ...extraEnv,
   };
   const child = startProcess(appBinary, [], { env, name: 'tidewisp' });
-  let window = '';
-  for (let waited = 0; !window; waited += 100) {
+  const app = { child, window: await windowOf(child), trace, home, env };
+  await waitFor(() => countPixels(screenshot(app), GO_GREEN) > 500, 'the home page painted');
+  xdotool('windowfocus', '--sync', app.window);
+  return app;
+}
+
+// The visible window titled Tidewisp that the process shows, once there is one.
+async function windowOf(child, pollMs = 100) {
+  for (let waited = 0; ; waited += pollMs) {
     if (child.exitCode !== null) throw new Error(`the app exited early: ${child.output}`);
     if (waited > 60_000) throw new Error('no window titled Tidewisp within 60 s');
-    const found = spawnSync('xdotool', ['search', '--onlyvisible', '--pid', String(child.pid), '--name', '^Tidewisp$'], {
-      env: { ...process.env, DISPLAY: display },
-      encoding: 'utf8',
-    });
-    window = found.stdout.split('\n')[0].trim();
-    if (!window) await sleep(100);
+    const window = appWindows(child.pid)[0];
+    if (window) return window;
+    await sleep(pollMs);
   }
-  const app = { child, window, trace, home };
-  await waitFor(() => countPixels(screenshot(app), ([r, g, b]) => r === 31 && g === 41 && b === 55) > 10_000, 'the home page painted');
-  xdotool('windowfocus', '--sync', window);
-  return app;
+}
+
+// Visible windows by title, of one process or of any.
+function appWindows(pid, title = '^Tidewisp$') {
+  const found = spawnSync('xdotool', ['search', '--onlyvisible', ...(pid ? ['--pid', String(pid)] : []), '--name', title], {
+    env: { ...process.env, DISPLAY: display },
+    encoding: 'utf8',
+  });
+  return found.stdout.split('\n').filter(Boolean);
 }
 
 async function closeApp(app) {
@@ -143,6 +158,7 @@ function webProcessOf(app) {
 const menuItems = (line) => [...line.matchAll(/\[([^\]]*)\]/g)].map((m) => m[1]);
 const DROPPED = /back|forward|stop|reload|open|save|download|copy (link|image|video|audio)|inspect|print/i;
 const GREEN_BUBBLE = ([r, g, b]) => r === 22 && g === 163 && b === 74;
+
 
 describe('the app on the desktop', () => {
   let app;
@@ -261,7 +277,7 @@ describe('drops', () => {
     await stopProcess(source);
     assert.doesNotMatch(source.output, /data-requested/);
     assert.match(source.output, /drag-ended: no-target/);
-    assert.ok(countPixels(screenshot(app), ([r, g, b]) => r === 31 && g === 41 && b === 55) > 10_000, 'the home page is still shown');
+    assert.ok(countPixels(screenshot(app), GO_GREEN) > 500, 'the home page is still shown');
     await closeApp(app);
   });
 });
@@ -292,7 +308,7 @@ describe('ending and failing', () => {
     const app = await launchApp();
     process.kill(webProcessOf(app), 'SIGKILL');
     await waitFor(() => app.child.output.includes("the web view's page process crashed; loading the home page again\n"), 'the line');
-    await waitFor(() => countPixels(screenshot(app), ([r, g, b]) => r === 31 && g === 41 && b === 55) > 10_000, 'the home page again');
+    await waitFor(() => countPixels(screenshot(app), GO_GREEN) > 500, 'the home page again');
     assert.equal(app.child.output.trim().split('\n').filter((line) => line.includes('page process')).length, 1);
     await closeApp(app);
   });
@@ -324,8 +340,9 @@ describe('GL in the UI process', () => {
 
 describe('GStreamer plugins of the page process', () => {
   // A first start must not make GStreamer load every installed plugin: the page process gets
-  // links to the few the page uses and a registry of the app's own. A user's own system plugin
-  // path leaves GStreamer as the user set it.
+  // links to the few the page uses (in the data folder, which it cannot write) and a registry
+  // of the app's own (in the cache folder, which it writes). A user's own system plugin path
+  // leaves GStreamer as the user set it.
   const mappedPlugins = (pid) =>
     new Set([...readFileSync(`/proc/${pid}/maps`, 'utf8').matchAll(/\/(libgst\w+\.so)$/gm)].map((m) => m[1]));
   const cases = [
@@ -337,13 +354,15 @@ describe('GStreamer plugins of the page process', () => {
       const app = await launchApp(env);
       try {
         const own = path.join(app.home, 'cache', 'com.brookfold.tidewisp', 'gstreamer');
+        const linkFolder = path.join(app.home, 'data', 'com.brookfold.tidewisp', 'gstreamer-plugins');
         const shared = path.join(app.home, 'cache', 'gstreamer-1.0');
         const web = webProcessOf(app);
         await waitFor(() => ['libgstmpg123.so', 'libgstlibav.so'].some((file) => mappedPlugins(web).has(file)), 'an MP3 decoder loaded');
         assert.equal(existsSync(path.join(own, 'registry.bin')), limited);
         assert.equal(existsSync(shared), !limited);
+        assert.equal(existsSync(linkFolder), limited);
         if (limited) {
-          const links = readdirSync(path.join(own, 'plugins'));
+          const links = readdirSync(linkFolder);
           assert.deepEqual([...mappedPlugins(web)].filter((file) => !links.includes(file)), []);
           assert.equal(mappedPlugins(web).has('libgstlibav.so'), false, 'mpg123 is installed: FFmpeg stays out');
         }
@@ -354,6 +373,15 @@ describe('GStreamer plugins of the page process', () => {
   }
 });
 
+// A private session bus, as a desktop session has; resolves to its address.
+async function startSessionBus() {
+  const bus = startProcess('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { name: 'dbus-daemon' });
+  const address = await new Promise((resolve) => bus.stdout.once('data', (chunk) => resolve(chunk.toString().trim())));
+  const runtime = tempDir('runtime');
+  chmodSync(runtime, 0o700);
+  return { bus, env: { DBUS_SESSION_BUS_ADDRESS: address, XDG_RUNTIME_DIR: runtime } };
+}
+
 describe('quiet standard error in a desktop session', () => {
   // With a session bus the page process reports its music to the desktop's media controls; it
   // must be gone before this process and its bus proxy are, or it warns about the closed bus.
@@ -363,11 +391,8 @@ describe('quiet standard error in a desktop session', () => {
   ];
   for (const [closing, close] of closings) {
     test(`a start to the home page and a close by ${closing} print nothing`, async () => {
-      const runtime = tempDir('runtime');
-      chmodSync(runtime, 0o700);
-      const bus = startProcess('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { name: 'dbus-daemon' });
-      const address = await new Promise((resolve) => bus.stdout.once('data', (chunk) => resolve(chunk.toString().trim())));
-      const app = await launchApp({ DBUS_SESSION_BUS_ADDRESS: address, XDG_RUNTIME_DIR: runtime });
+      const { bus, env } = await startSessionBus();
+      const app = await launchApp(env);
       await sleep(3000);
       close(app);
       const { code } = await app.child.exited;
@@ -376,4 +401,136 @@ describe('quiet standard error in a desktop session', () => {
       assert.equal(app.child.output, '');
     });
   }
+});
+
+describe('one app per session', () => {
+  // The top-level windows, from the top of the stacking order down, as [id, title, size].
+  const topLevels = () =>
+    [...execFileSync('xwininfo', ['-root', '-children'], { env: { ...process.env, DISPLAY: display }, encoding: 'utf8' }).matchAll(/^\s+(0x[0-9a-f]+) "([^"]*)".*\s(\d+x\d+)\+/gm)].map(
+      (m) => [String(Number(m[1])), m[2], m[3]],
+    );
+  const stackingOrder = () => topLevels().map(([id]) => id);
+  // GDK's 10 x 10 client leader windows carry the title too; they are never shown.
+  const appWindowCount = () => topLevels().filter(([, title, size]) => title === 'Tidewisp' && size !== '10x10').length;
+  const cases = [
+    { mode: 'a second start', automation: 'false', windows: 1 },
+    { mode: 'automation', automation: 'true', windows: 2 },
+  ];
+  for (const { mode, automation, windows } of cases) {
+    test(`${mode} on one session bus: ${windows} window(s)${windows === 1 ? ', the second process raises the first and exits 0' : ''}`, async () => {
+      const { bus, env } = await startSessionBus();
+      const first = await launchApp({ ...env, TIDEWISP_AUTOMATION: automation });
+      // Another window on top of the app's, with the focus.
+      const cover = startProcess('xmessage', ['-geometry', '1000x800+0+0', 'in front'], { env: { ...process.env, DISPLAY: display }, name: 'xmessage' });
+      let second;
+      try {
+        let coverWindow;
+        await waitFor(() => (coverWindow = appWindows(cover.pid, '^xmessage$')[0]), 'the covering window');
+        xdotool('windowfocus', '--sync', coverWindow);
+        assert.ok(stackingOrder().indexOf(coverWindow) < stackingOrder().indexOf(first.window));
+
+        second = startProcess(appBinary, [], { env: first.env, name: 'tidewisp (second)' });
+        if (windows === 1) {
+          const { code } = await Promise.race([second.exited, sleep(30_000).then(() => ({ code: 'still running after 30 s' }))]);
+          assert.equal(code, 0, second.output);
+          assert.equal(second.output, '');
+          await waitFor(() => xdotool('getwindowfocus') === first.window, 'the first window focused');
+          assert.ok(stackingOrder().indexOf(first.window) < stackingOrder().indexOf(coverWindow), 'the first window on top');
+        } else {
+          await waitFor(() => appWindowCount() === 2, 'a second window');
+        }
+        assert.equal(appWindowCount(), windows);
+      } finally {
+        if (second) await stopProcess(second);
+        await stopProcess(cover);
+        await closeApp(first);
+        await stopProcess(bus);
+      }
+    });
+  }
+});
+
+describe('remembered across starts', () => {
+  test('mute and zoom come back after a restart; a damaged state file gives the defaults', async () => {
+    const home = tempDir('remembered');
+    const first = await launchApp({}, { home });
+    assert.equal(traceLines(first)[0], 'restored: muted no, zoom 1.000000');
+    await nextTraceLine(first, 'menu:', () => click(PICTURE_PANE, first, 3));
+    await sleep(300);
+    assert.equal(await nextTraceLine(first, 'muted:', () => xdotool('key', 'Down', 'Return')), 'muted: yes');
+    for (const level of ['1.100000', '1.250000']) {
+      assert.equal(await nextTraceLine(first, 'zoom:', () => xdotool('key', 'ctrl+plus')), `zoom: ${level}`);
+    }
+    xdotool('key', 'ctrl+q');
+    assert.equal((await first.child.exited).code, 0);
+
+    const second = await launchApp({}, { home });
+    assert.equal(traceLines(second).at(-1), 'restored: muted yes, zoom 1.250000');
+    assert.deepEqual(menuItems(await nextTraceLine(second, 'menu:', () => click(PICTURE_PANE, second, 3))), ['Unmute music', 'Gemini API key\u2026']);
+    xdotool('key', 'Escape');
+    assert.equal(await nextTraceLine(second, 'zoom:', () => xdotool('key', 'ctrl+plus')), 'zoom: 1.500000');
+    await closeApp(second);
+
+    writeFileSync(path.join(home, 'data', 'com.brookfold.tidewisp', 'view-state'), Buffer.from([0x89, 0x50, 0x4e, 0x47, 0, 0xff, 0x0a, 0x7a]));
+    const third = await launchApp({}, { home });
+    assert.equal(traceLines(third).at(-1), 'restored: muted no, zoom 1.000000');
+    await closeApp(third);
+    assert.doesNotMatch(third.child.output, /view state/);
+  });
+});
+
+describe('the first frame', () => {
+  test('until the page paints, the window shows the page\'s dark background, never grey or white', async () => {
+    const home = tempDir('first-frame');
+    const child = startProcess(appBinary, [], {
+      env: { ...process.env, DISPLAY: display, XDG_DATA_HOME: path.join(home, 'data'), XDG_CACHE_HOME: path.join(home, 'cache'), GEMINI_API_KEY: FAKE_API_KEY, GST_PLUGIN_FEATURE_RANK: QUIET_AUDIO },
+      name: 'tidewisp',
+    });
+    const app = { child, window: await windowOf(child, 10) };
+    const before = [];
+    for (let frame = screenshot(app); countPixels(frame, GO_GREEN) < 500; frame = screenshot(app)) {
+      before.push(frame);
+      assert.ok(before.length < 300, 'the page painted');
+    }
+    screenshot(app, 'desktop-first-page-frame');
+    assert.ok(before.length > 0, 'a frame before the page');
+    const light = ([r, g, b]) => r >= 200 && g >= 200 && b >= 200;
+    for (const frame of before) {
+      assert.equal(countPixels(frame, light), 0);
+      assert.ok(countPixels(frame, PAGE_BACKGROUND) > (frame.width * frame.height) / 2);
+    }
+    await closeApp(app);
+  });
+});
+
+describe('emoji from the picker', () => {
+  test('in a fresh session, a face from "Insert Emoji" shows in colour in the field, the bubble and the reply', async () => {
+    const app = await launchApp();
+    mock.reset();
+    click(FIELD, app);
+    await sleep(500);
+    // The picker WebKit opens for Ctrl+. (the menu's "Insert Emoji" opens the same one).
+    xdotool('key', 'ctrl+period');
+    await sleep(1500);
+    screenshot(app, 'desktop-emoji-picker');
+    // From the search field to the first face of a fresh session's picker.
+    xdotool('key', 'Down');
+    await sleep(300);
+    xdotool('key', 'Return');
+    const field = [400, 540, 800, 600];
+    await waitFor(() => countPixels(screenshot(app), EMOJI_YELLOW, field) > 30, 'the emoji in the field');
+    screenshot(app, 'desktop-picked-emoji');
+    await sleep(500);
+    xdotool('key', 'Return');
+    await waitFor(() => mock.calls().length === 1, 'the prompt');
+    const prompt = mock.calls()[0].prompt;
+    assert.match(prompt, /^\p{Emoji_Presentation}$/u);
+    // The user's bubble on the right, the echoed reply on the left, above the field.
+    await waitFor(() => {
+      const shot = screenshot(app);
+      return countPixels(shot, EMOJI_YELLOW, [600, 0, 800, 520]) > 30 && countPixels(shot, EMOJI_YELLOW, [400, 0, 600, 520]) > 30;
+    }, 'the emoji in both bubbles');
+    screenshot(app, 'desktop-picked-emoji-bubbles');
+    await closeApp(app);
+  });
 });

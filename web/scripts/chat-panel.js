@@ -7,13 +7,23 @@ const BUBBLE_CLASSES = "inline-flex rounded-md p-4 m-2 max-w-80 md:max-w-prose";
 const PERSONA_BUBBLE_CLASSES = "self-start text-white bg-blue-700";
 const USER_BUBBLE_CLASSES = "self-end text-white bg-green-600";
 
+// GTK's emoji picker puts U+FE0F after every emoji, also after those shown as emoji anyway. No
+// installed font has a variant for such a pair, so WebKitGTK draws nothing for it; without the
+// selector the emoji shows in colour. Selectors that choose the emoji form of a text symbol
+// (such as U+2764 U+FE0F) stay.
+const REDUNDANT_EMOJI_SELECTOR = /(\p{Emoji_Presentation})\uFE0F/gu;
+
+export function withoutRedundantEmojiSelectors(text) {
+  return text.replace(REDUNDANT_EMOJI_SELECTOR, "$1");
+}
+
 // One rendered message; the text goes in as text, never as markup.
 export function MessageBubble(doc, { content, poster }) {
   const bubble = doc.createElement("div");
   bubble.className = `${BUBBLE_CLASSES} ${poster === PERSONA_TAG ? PERSONA_BUBBLE_CLASSES : USER_BUBBLE_CLASSES}`;
   const text = doc.createElement("p");
   text.className = "break-words overflow-hidden";
-  text.textContent = content;
+  text.textContent = withoutRedundantEmojiSelectors(content);
   bubble.append(text);
   return bubble;
 }
@@ -37,6 +47,16 @@ export function ChatForm(form, { alterConvo, askPersona, newEntryID }) {
     });
   }
 
+  // Picked emoji must show in the field itself; the caret stays after the same character.
+  function onInput() {
+    const value = field.value;
+    const shown = withoutRedundantEmojiSelectors(value);
+    if (shown === value) return;
+    const caret = withoutRedundantEmojiSelectors(value.slice(0, field.selectionEnd ?? value.length)).length;
+    field.value = shown;
+    field.setSelectionRange(caret, caret);
+  }
+
   function onSubmit(event) {
     // The form itself never submits: sending must not reload or navigate the page.
     event.preventDefault();
@@ -51,12 +71,14 @@ export function ChatForm(form, { alterConvo, askPersona, newEntryID }) {
   }
 
   form.addEventListener("submit", onSubmit);
+  field.addEventListener("input", onInput);
   return {
     showConvo(convo) {
       heading.className = convo.length === 0 ? "text-3xl" : "hidden";
     },
     detach() {
       form.removeEventListener("submit", onSubmit);
+      field.removeEventListener("input", onInput);
     },
   };
 }

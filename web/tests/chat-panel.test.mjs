@@ -3,7 +3,7 @@
 
 import { test, describe, afterEach } from "node:test";
 import assert from "node:assert/strict";
-import { ChatPanel, MessageBubble, findChatPanel } from "../scripts/chat-panel.js";
+import { ChatPanel, MessageBubble, findChatPanel, withoutRedundantEmojiSelectors } from "../scripts/chat-panel.js";
 import { HOME_BODY, pageWindow } from "./fixtures/pages.mjs";
 
 let window;
@@ -184,4 +184,33 @@ test("MessageBubble: persona tag on the left in blue, anything else on the right
   const classes = (poster) => MessageBubble(window.document, { content: "c", poster }).className;
   assert.match(classes("wrenna"), / self-start text-white bg-blue-700$/);
   for (const poster of ["user", "Wrenna", ""]) assert.match(classes(poster), / self-end text-white bg-green-600$/);
+});
+
+describe("emoji from GTK's picker (each with U+FE0F)", () => {
+  test("a selector after an emoji that is shown as emoji anyway goes; one that picks the emoji form stays", () => {
+    const cases = [
+      ["\u{1F604}\uFE0F", "\u{1F604}"],
+      ["a\u{1F604}\uFE0Fb\u{1F41F}\uFE0F", "a\u{1F604}b\u{1F41F}"],
+      ["\u{1F9D1}\u200D\u{1F4BB}\uFE0F", "\u{1F9D1}\u200D\u{1F4BB}"],
+      ["\u2764\uFE0F", "\u2764\uFE0F"],
+      ["1\uFE0F\u20E3", "1\uFE0F\u20E3"],
+      ["\u{1F3F3}\uFE0F\u200D\u{1F308}", "\u{1F3F3}\uFE0F\u200D\u{1F308}"],
+      ["plain text \uFE0F", "plain text \uFE0F"],
+    ];
+    for (const [text, shown] of cases) assert.equal(withoutRedundantEmojiSelectors(text), shown, JSON.stringify(text));
+  });
+
+  test("the field drops it as the emoji arrives, caret after the emoji; the bubble shows it without", async () => {
+    const { field, asked, send, texts } = homeWithPanel();
+    field.value = "hi \u{1F604}\uFE0F!";
+    field.setSelectionRange(6, 6); // right after the picked pair (UTF-16 units)
+    field.dispatchEvent(new window.Event("input", { bubbles: true }));
+    assert.equal(field.value, "hi \u{1F604}!");
+    assert.deepEqual([field.selectionStart, field.selectionEnd], [5, 5]);
+    send(field.value);
+    asked[0].answer("back: \u{1F604}\uFE0F");
+    await settle();
+    assert.equal(asked[0].prompt, "hi \u{1F604}!");
+    assert.deepEqual(texts(), ["back: \u{1F604}", "hi \u{1F604}!"]);
+  });
 });

@@ -66,10 +66,15 @@ Homepage: https://brookfold.com/tidewisp/
 Description: chat with Wrenna, a persona answered by Google's Gemini
  Tidewisp opens one small window in which Wrenna sits over a looping
  animation with her own music and answers what you type, through Google's
- gemini-1.5-flash model. The whole front end is built into the program.
+ Gemini service: the model gemini-flash-latest, or the one TIDEWISP_MODEL
+ names. The whole front end is built into the program.
  .
- Set GEMINI_API_KEY to your key of the Generative Language service; without
- it every answer is an apology.
+ It needs a Gemini API key. On the first start a dialog asks for it and keeps
+ it in the desktop's keyring (the Secret Service); GEMINI_API_KEY, when set,
+ wins. Without a key every answer is Wrenna's apology. The right-click menu
+ holds the key dialog and a switch that mutes the music; the mute switch and
+ the zoom (Ctrl+Plus, Ctrl+Minus, Ctrl+0) are remembered. Starting it again
+ brings the open window to the front.
 EOF
 
 mkdir -p "$out"

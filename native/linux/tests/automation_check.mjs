@@ -4,8 +4,7 @@
 // ignored); ending the session ends the app; any other value keeps automation closed.
 // Usage: node automation_check.mjs APP_BINARY
 import path from 'node:path';
-import { childrenOf, isAlive, sleep } from '../../../bench/lib/processes.mjs';
-import { startWebKitWebDriver, stopAll, stopProcess } from '../../../tests/e2e/harness.mjs';
+import { childrenOf, isAlive, sleep, startWebKitWebDriver, stopAll, stopProcess } from '../../../tests/lib/processes.mjs';
 import { createSession } from '../../../tests/e2e/webdriver.mjs';
 
 let failures = 0;

@@ -23,10 +23,14 @@ for source in native/tests/fuzz/fuzz_*.cpp; do
         printf '\x01%s' "$seed" > "$corpus/seed$i"
         i=$((i + 1))
     done
-    if [ "$target" = fuzz_decode ]; then
+    case $target in
+    fuzz_decode)
         rm -f "$corpus"/seed*
-        /usr/bin/python3 native/tests/fuzz/decode_seeds.py "$corpus" # Debian's, with python3-brotli
-    fi
+        /usr/bin/python3 native/tests/fuzz/decode_seeds.py "$corpus" ;; # Debian's, with python3-brotli
+    fuzz_key_check | fuzz_service_settings | fuzz_webview2_runtime_choice | fuzz_ico)
+        rm -f "$corpus"/seed*
+        /usr/bin/python3 native/tests/fuzz/field_seeds.py "$target" "$corpus" ;;
+    esac
     echo "fuzz: $target for ${seconds}s"
     if ! UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
         "$work/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \

@@ -15,8 +15,15 @@
 //   key VK [ctrl] [shift] [alt]   raise AcceleratorKeyPressed (key down) with those modifiers
 //   processfailed KIND   raise ProcessFailed with COREWEBVIEW2_PROCESS_FAILED_KIND number KIND
 //   wait MS              let the message loop run for MS milliseconds (the shell's timers)
+//   signal PATH          create the file PATH (tells a test that the window is up)
+//   waitfor PATH         let the message loop run until the file PATH exists (60 s at most)
+//   minimize             minimise the host window
+//   mute                 mute the page's audio, as the user can from the context menu
 //   finish ctrlw         write the report, then press Ctrl+W
-//   finish quit|close    write the report, then post a quit message or close the window
+//   finish quit [CODE]|close   write the report, then post a quit message (with CODE, 0 if
+//                        none) or close the window
+// The environment record also holds the process's command line and the browser-switch
+// variables as the runtime would read them when the environment is created.
 // Built with TIDEWISP_STANDIN_RUNTIME it is a stand-in runtime instead
 // (EBWebView\x64\EmbeddedBrowserWebView.dll in a version folder), driven by the same plan.
 #include "../com_object.h"
@@ -83,6 +90,9 @@ struct Record {
     std::vector<std::string> settings; // "name=value" in the order the shell set them
     std::string allow_external_drop = "null";
     double zoom = 1.0;
+    bool muted = false;
+    std::string background = "null"; // the controller's default background colour, [A,R,G,B]
+    std::string at_first_navigation = "null"; // zoom, mute and background as it started
     bool controller_visible = true;
 };
 
@@ -219,6 +229,15 @@ std::string describeWindow(HWND window) {
                 DeleteObject(info.hbmMask);
         }
     }
+    std::string class_background = "null";
+    LOGBRUSH brush{};
+    if (auto handle = reinterpret_cast<HGDIOBJ>(GetClassLongPtrW(window, GCLP_HBRBACKGROUND));
+        handle && GetObjectW(handle, sizeof brush, &brush) == sizeof brush &&
+        brush.lbStyle == BS_SOLID) {
+        class_background = "[" + std::to_string(GetRValue(brush.lbColor)) + "," +
+                           std::to_string(GetGValue(brush.lbColor)) + "," +
+                           std::to_string(GetBValue(brush.lbColor)) + "]";
+    }
     out << "{\"title\":" << jsonText(std::wstring_view(title))
         << ",\"clientWidth\":" << client.right << ",\"clientHeight\":" << client.bottom
         << ",\"visible\":" << (IsWindowVisible(window) ? "true" : "false")
@@ -233,7 +252,9 @@ std::string describeWindow(HWND window) {
         << ",\"classIcon\":" << (GetClassLongPtrW(window, GCLP_HICON) ? "true" : "false")
         << ",\"sameThread\":"
         << (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId() ? "true" : "false")
-        << "}";
+        << ",\"classBackground\":" << class_background
+        << ",\"minimized\":" << (IsIconic(window) ? "true" : "false")
+        << ",\"foreground\":" << (GetForegroundWindow() == window ? "true" : "false") << "}";
     return out.str();
 }
 
@@ -267,7 +288,9 @@ void writeReport() {
         << ",\"processFailures\":" << joined(record.process_failures)
         << ",\"settings\":" << joined(record.settings)
         << ",\"allowExternalDrop\":" << record.allow_external_drop << ",\"zoom\":" << record.zoom
-        << "}\n";
+        << ",\"muted\":" << (record.muted ? "true" : "false")
+        << ",\"defaultBackgroundColor\":" << record.background
+        << ",\"atFirstNavigation\":" << record.at_first_navigation << "}\n";
     const std::string text = out.str();
     if (FILE* file = std::fopen(plan.report_path.c_str(), "wb")) {
         std::fwrite(text.data(), 1, text.size(), file);
@@ -642,6 +665,16 @@ void CALLBACK continueAfterWait(HWND, UINT, UINT_PTR timer, DWORD) {
     runStep(step_after_wait);
 }
 
+std::wstring awaited_file;
+ULONGLONG await_deadline = 0;
+void CALLBACK checkAwaitedFile(HWND, UINT, UINT_PTR timer, DWORD) {
+    if (GetFileAttributesW(awaited_file.c_str()) == INVALID_FILE_ATTRIBUTES &&
+        GetTickCount64() < await_deadline)
+        return;
+    KillTimer(nullptr, timer);
+    runStep(step_after_wait);
+}
+
 void runStep(std::size_t index) {
     if (index >= plan.steps.size())
         return;
@@ -665,6 +698,19 @@ void runStep(std::size_t index) {
         return;
     } else if (verb == "resize" && step.size() > 2) {
         resizeHost(std::stoi(step[1]), std::stoi(step[2]));
+    } else if (verb == "signal" && step.size() > 1) {
+        if (FILE* file = std::fopen(step[1].c_str(), "wb"))
+            std::fclose(file);
+    } else if (verb == "waitfor" && step.size() > 1) {
+        step_after_wait = index + 1;
+        awaited_file = toWide(step[1]);
+        await_deadline = GetTickCount64() + 60'000;
+        SetTimer(nullptr, 0, 50, checkAwaitedFile);
+        return;
+    } else if (verb == "minimize") {
+        ShowWindow(host_window, SW_MINIMIZE);
+    } else if (verb == "mute") {
+        record.muted = true;
     } else if (verb == "finish") {
         writeReport();
         if (step.size() > 1 && step[1] == "close") {
@@ -672,7 +718,7 @@ void runStep(std::size_t index) {
         } else if (step.size() > 1 && step[1] == "ctrlw") {
             raiseKey({"key", "0x57", "ctrl"});
         } else {
-            PostQuitMessage(0);
+            PostQuitMessage(step.size() > 2 ? std::stoi(step[2]) : 0);
         }
         return;
     }
@@ -681,11 +727,33 @@ void runStep(std::size_t index) {
 
 // ---- the web view objects -----------------------------------------------------------------
 
-class WebView final : public ComObject<ICoreWebView2> {
+std::string zoomMuteAndBackground() {
+    std::ostringstream out;
+    out << "{\"zoom\":" << record.zoom << ",\"muted\":" << (record.muted ? "true" : "false")
+        << ",\"background\":" << record.background << "}";
+    return out.str();
+}
+
+// Answers for the web view's later versions up to the one with the mute switch.
+class WebView final : public ComObject<ICoreWebView2_8> {
 public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (out &&
+            (IsEqualIID(iid, ICoreWebView2::iid) || IsEqualIID(iid, ICoreWebView2_2::iid) ||
+             IsEqualIID(iid, ICoreWebView2_3::iid) || IsEqualIID(iid, ICoreWebView2_4::iid) ||
+             IsEqualIID(iid, ICoreWebView2_5::iid) || IsEqualIID(iid, ICoreWebView2_6::iid) ||
+             IsEqualIID(iid, ICoreWebView2_7::iid))) {
+            *out = static_cast<ICoreWebView2_8*>(this);
+            AddRef();
+            return S_OK;
+        }
+        return ComObject<ICoreWebView2_8>::QueryInterface(iid, out);
+    }
     HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** value) override;
     STANDIN_UNUSED(get_Source, LPWSTR*)
     HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
+        if (record.navigations.empty())
+            record.at_first_navigation = zoomMuteAndBackground();
         record.navigations.push_back(jsonText(std::wstring_view(uri ? uri : L"")));
         const std::wstring target = uri ? uri : L"";
         later([target] {
@@ -804,6 +872,42 @@ public:
     STANDIN_UNUSED(RemoveWebResourceRequestedFilter, LPCWSTR, COREWEBVIEW2_WEB_RESOURCE_CONTEXT)
     STANDIN_UNUSED(add_WindowCloseRequested, IUnknown*, EventRegistrationToken*)
     STANDIN_UNUSED(remove_WindowCloseRequested, EventRegistrationToken)
+    // ICoreWebView2_2 to _7
+    STANDIN_UNUSED(add_WebResourceResponseReceived, IUnknown*, EventRegistrationToken*)
+    STANDIN_UNUSED(remove_WebResourceResponseReceived, EventRegistrationToken)
+    STANDIN_UNUSED(NavigateWithWebResourceRequest, ICoreWebView2WebResourceRequest*)
+    STANDIN_UNUSED(add_DOMContentLoaded, IUnknown*, EventRegistrationToken*)
+    STANDIN_UNUSED(remove_DOMContentLoaded, EventRegistrationToken)
+    STANDIN_UNUSED(get_CookieManager, IUnknown**)
+    STANDIN_UNUSED(get_Environment, ICoreWebView2Environment**)
+    STANDIN_UNUSED(TrySuspend, IUnknown*)
+    STANDIN_UNUSED(Resume)
+    STANDIN_UNUSED(get_IsSuspended, BOOL*)
+    STANDIN_UNUSED(SetVirtualHostNameToFolderMapping, LPCWSTR, LPCWSTR,
+                   COREWEBVIEW2_HOST_RESOURCE_ACCESS_KIND)
+    STANDIN_UNUSED(ClearVirtualHostNameToFolderMapping, LPCWSTR)
+    STANDIN_UNUSED(add_FrameCreated, IUnknown*, EventRegistrationToken*)
+    STANDIN_UNUSED(remove_FrameCreated, EventRegistrationToken)
+    STANDIN_UNUSED(add_DownloadStarting, IUnknown*, EventRegistrationToken*)
+    STANDIN_UNUSED(remove_DownloadStarting, EventRegistrationToken)
+    STANDIN_UNUSED(add_ClientCertificateRequested, IUnknown*, EventRegistrationToken*)
+    STANDIN_UNUSED(remove_ClientCertificateRequested, EventRegistrationToken)
+    STANDIN_UNUSED(OpenTaskManagerWindow)
+    STANDIN_UNUSED(PrintToPdf, LPCWSTR, IUnknown*, IUnknown*)
+    // ICoreWebView2_8
+    STANDIN_UNUSED(add_IsMutedChanged, IUnknown*, EventRegistrationToken*)
+    STANDIN_UNUSED(remove_IsMutedChanged, EventRegistrationToken)
+    HRESULT STDMETHODCALLTYPE get_IsMuted(BOOL* value) override {
+        *value = record.muted;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_IsMuted(BOOL value) override {
+        record.muted = value != FALSE;
+        return S_OK;
+    }
+    STANDIN_UNUSED(add_IsDocumentPlayingAudioChanged, IUnknown*, EventRegistrationToken*)
+    STANDIN_UNUSED(remove_IsDocumentPlayingAudioChanged, EventRegistrationToken)
+    STANDIN_UNUSED(get_IsDocumentPlayingAudio, BOOL*)
 };
 
 std::string rectJson(const RECT& rect) {
@@ -880,8 +984,19 @@ public:
         (*value)->AddRef();
         return S_OK;
     }
-    STANDIN_UNUSED(get_DefaultBackgroundColor, COREWEBVIEW2_COLOR*)
-    STANDIN_UNUSED(put_DefaultBackgroundColor, COREWEBVIEW2_COLOR)
+    HRESULT STDMETHODCALLTYPE get_DefaultBackgroundColor(COREWEBVIEW2_COLOR* value) override {
+        *value = background_;
+        return S_OK;
+    }
+    // The runtime takes only opaque colours or full transparency.
+    HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(COREWEBVIEW2_COLOR value) override {
+        if (value.A != 0 && value.A != 255)
+            return E_INVALIDARG;
+        background_ = value;
+        record.background = "[" + std::to_string(value.A) + "," + std::to_string(value.R) + "," +
+                            std::to_string(value.G) + "," + std::to_string(value.B) + "]";
+        return S_OK;
+    }
     STANDIN_UNUSED(get_RasterizationScale, double*)
     STANDIN_UNUSED(put_RasterizationScale, double)
     STANDIN_UNUSED(get_ShouldDetectMonitorScaleChanges, BOOL*)
@@ -901,6 +1016,7 @@ public:
 
 private:
     RECT bounds_{};
+    COREWEBVIEW2_COLOR background_{255, 255, 255, 255}; // the runtime's white
 };
 
 // Settings 1 to 3; each change is recorded.
@@ -1077,6 +1193,15 @@ void loadOnce() {
 
 namespace {
 
+// A variable of this process's environment as JSON, null when unset.
+std::string variableText(const wchar_t* name) {
+    wchar_t value[1024];
+    const DWORD length = GetEnvironmentVariableW(name, value, 1024);
+    if (length == 0 || length >= 1024)
+        return "null";
+    return jsonText(std::wstring_view(value, length));
+}
+
 // Records the environment request and answers it from the message loop, as the plan says.
 HRESULT startEnvironment(PCWSTR browser_folder, PCWSTR user_data_folder,
                          ICoreWebView2EnvironmentOptions* options,
@@ -1094,7 +1219,12 @@ HRESULT startEnvironment(PCWSTR browser_folder, PCWSTR user_data_folder,
         optionText(options, &ICoreWebView2EnvironmentOptions::get_AdditionalBrowserArguments) +
         ",\"targetCompatibleBrowserVersion\":" +
         optionText(options, &ICoreWebView2EnvironmentOptions::get_TargetCompatibleBrowserVersion) +
-        ",\"singleSignOn\":" + (single_sign_on ? "true" : "false") + "}";
+        ",\"singleSignOn\":" + (single_sign_on ? "true" : "false") +
+        ",\"commandLine\":" + jsonText(std::wstring_view(GetCommandLineW())) +
+        ",\"additionalBrowserArgumentsVariable\":" +
+        variableText(L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS") +
+        ",\"scriptDebuggerPipeVariable\":" + variableText(L"WEBVIEW2_PIPE_FOR_SCRIPT_DEBUGGER") +
+        "}";
     if (!handler)
         return E_POINTER;
     if (plan.runtime_missing)

@@ -15,12 +15,14 @@ EXPECTED_MANIFEST = (
     b'version="6.0.0.0" processorArchitecture="*" publicKeyToken="6595b64144ccf1df" language="*" />  '
     b'</dependentAssembly>  </dependency>  </assembly>'
 )
-# DLLs every supported Windows has; anything else (a compiler's run-time, the WebView2 loader)
-# would stop the exe from starting or must be loaded at run time.
+# DLLs every supported Windows has and always takes from the system folder (its known DLLs;
+# Common Controls through the manifest's side-by-side assembly). Anything else would stop the
+# exe from starting (a compiler's run-time, the WebView2 loader) or be looked up in the exe's
+# own folder first, where a planted copy would run (bcrypt, WinHTTP): those are loaded at run
+# time from the system folder.
 SYSTEM_DLLS = {
     "kernel32.dll", "user32.dll", "gdi32.dll", "ole32.dll", "oleaut32.dll", "shell32.dll",
-    "bcrypt.dll", "advapi32.dll", "msvcrt.dll", "comctl32.dll", "shlwapi.dll", "ws2_32.dll",
-    "winhttp.dll",  # the key check
+    "advapi32.dll", "msvcrt.dll", "comctl32.dll", "shlwapi.dll", "ws2_32.dll",
 }
 LOOKED_UP_AT_RUN_TIME = {
     b"SetProcessDpiAwarenessContext", b"SetProcessDpiAwareness", b"SetProcessDPIAware",

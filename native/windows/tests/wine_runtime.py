@@ -3,8 +3,9 @@
 find the runtime: stand-in runtimes sit in fake version folders that each case registers in the
 prefix's registry (HKLM or HKCU, several channels, a too-old version, a folder without its DLL)
 or names through WEBVIEW2_BROWSER_EXECUTABLE_FOLDER or a policy. Checks which runtime the exe started, how
-it called it (with the automation switch's browser argument or without), and that start-up
-reached the web view.
+it called it (with the automation switch's browser argument or without), that the browser
+debugging variables reached it only under automation, that a relative registered folder was
+skipped, and that start-up reached the web view.
 Usage: wine_runtime.py EXE STANDIN_RUNTIME_DLL WORK_DIR"""
 import json
 import shutil
@@ -28,6 +29,10 @@ POLICIES = r"HKEY_CURRENT_USER\Software\Policies\Microsoft\Edge\WebView2"
 # Only TIDEWISP_AUTOMATION=true opens the port that Microsoft's WebView2 driver attaches to.
 AUTOMATION_ARGUMENT = " --remote-debugging-port=9222"
 DLL_BELOW_FOLDER = Path("EBWebView/x64/EmbeddedBrowserWebView.dll")
+# Left set by someone who debugged another WebView2 app: they would open the page to any local
+# process, so the runtime must not see them unless automation is on.
+DEBUGGING_VARIABLES = {"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS": "--remote-debugging-port=9229",
+                       "WEBVIEW2_PIPE_FOR_SCRIPT_DEBUGGER": "tidewisp-debugger-pipe"}
 
 
 def registry_file(entries):
@@ -39,7 +44,7 @@ def registry_file(entries):
         lines += [f"[-{root}\\{CLIENT_STATE}]", ""]
     lines += [f"[-{POLICIES}]", ""]
     for hive, name, folder in entries:
-        value = windows_path(folder).replace("\\", "\\\\")
+        value = (folder if isinstance(folder, str) else windows_path(folder)).replace("\\", "\\\\")
         if hive == "policy":
             lines += [f"[{POLICIES}\\{name}]", f'"tidewisp.exe"="{value}"', ""]
         else:
@@ -102,6 +107,9 @@ def main():
          {"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE": "1"}, "dev", 0),
         ("too old or missing skipped", [("HKLM", "stable", runtimes["too-old"]), ("HKCU", "stable", runtimes["no-dll"]),
                                         ("HKCU", "canary", runtimes["canary"])], {}, "canary", 0),
+        # Relative, it would name the machine-stable runtime from the current folder.
+        ("relative registered folder skipped", [("HKLM", "stable", "EdgeWebView\\Application\\130.0.2849.80"),
+                                                ("HKCU", "canary", runtimes["canary"])], {}, "canary", 0),
         ("fixed folder relative to the exe", [("HKLM", "stable", runtimes["machine-stable"])],
          {"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER": "..\\fixed-runtime"}, "fixed", 1),
         ("fixed folder by policy, over the variable", [("HKLM", "stable", runtimes["machine-stable"]),
@@ -117,8 +125,9 @@ def main():
             report_file = work / f"report-{index}.json"
             plan = work / f"case-{index}.plan"
             plan.write_text(f"report {windows_path(report_file)}\nfinish quit\n")
-            code, stderr, seconds = run_exe(prefix, app / "tidewisp.exe",
-                                            extra_env={**env, "TIDEWISP_WEBVIEW2_STANDIN_PLAN": windows_path(plan)})
+            code, stderr, seconds = run_exe(prefix, app / "tidewisp.exe", cwd=work,
+                                            extra_env={**DEBUGGING_VARIABLES, **env,
+                                                       "TIDEWISP_WEBVIEW2_STANDIN_PLAN": windows_path(plan)})
             if expected is None:
                 lines = stderr.splitlines()
                 check(code == 101 and len(lines) == 1 and lines[0].startswith(FATAL_LINE_START) and
@@ -140,7 +149,13 @@ def main():
             environment = report["environment"] or {}
             check(environment.get("targetCompatibleBrowserVersion") == "86.0.616.0",
                   f"{label}: options carry the target version")
-            arguments = BROWSER_ARGUMENTS + (AUTOMATION_ARGUMENT if env.get("TIDEWISP_AUTOMATION") == "true" else "")
+            automation = env.get("TIDEWISP_AUTOMATION") == "true"
+            seen = {name: environment.get(field) for name, field in [
+                ("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", "additionalBrowserArgumentsVariable"),
+                ("WEBVIEW2_PIPE_FOR_SCRIPT_DEBUGGER", "scriptDebuggerPipeVariable")]}
+            check(seen == (DEBUGGING_VARIABLES if automation else dict.fromkeys(DEBUGGING_VARIABLES)),
+                  f"{label}: debugging variables reach the runtime only under automation ({seen})")
+            arguments = BROWSER_ARGUMENTS + (AUTOMATION_ARGUMENT if automation else "")
             check(environment.get("additionalBrowserArguments") == arguments,
                   f"{label}: browser arguments {environment.get('additionalBrowserArguments')!r}")
             folder = environment.get("userDataFolder") or ""

@@ -1,8 +1,12 @@
 #!/usr/bin/python3
 """Runs the cross-built tidewisp.exe under Wine (null graphics driver, fresh prefix): without
 a WebView2 loader, with a loader that finds no runtime, and with the stand-in loader that
-drives the shell's real code through start-up, requests, navigations, a resize and the end.
-Usage: wine_smoke.py EXE STANDIN_DLL OUT_DIR ICO WORK_DIR"""
+drives the shell's real code through start-up, requests, navigations, a resize and the end;
+then two starts at once (one window), and the mute switch and zoom across restarts.
+Also: a loader on PATH or in the current folder is not taken, DLLs planted beside the exe
+under system names are not loaded, a quit message ends with 0 whatever its code, and the
+runtime sees no command-line arguments.
+Usage: wine_smoke.py EXE STANDIN_DLL OUT_DIR ICO WORK_DIR PLANTED_DLL"""
 import json
 import os
 import shutil
@@ -23,7 +27,12 @@ FATAL_LINE_START = "error while running the tidewisp application: "
 TRICKY_KEY = 'k"e\\y</script>\u2028é'
 E_FAIL = -2147467259
 RUN_TIMEOUT = 60
-
+PLANTED_DLLS = ["winhttp.dll", "bcrypt.dll"]
+PLAN_VARIABLE = "TIDEWISP_WEBVIEW2_STANDIN_PLAN"
+# What the window and the web view show before the page paints: the home page's chat pane
+# (bg-gray-800).
+PAGE_BACKGROUND = [31, 41, 55]
+MIN_CLIENT = [420, 500]
 
 
 def wine_env(prefix, extra=None):
@@ -68,6 +77,23 @@ def run_exe(prefix, exe, args=(), extra_env=None, cwd=None):
 
 def windows_path(path):
     return "Z:" + str(path).replace("/", "\\")
+
+
+def start_exe(prefix, exe, extra_env):
+    """Starts the exe without waiting; its stderr goes to the returned file."""
+    stderr = tempfile.TemporaryFile()
+    process = subprocess.Popen([WINE, str(exe)], env=wine_env(prefix, extra_env), stdout=subprocess.DEVNULL,
+                               stderr=stderr)
+    return process, stderr
+
+
+def wait_for_file(path, seconds):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if path.exists():
+            return True
+        time.sleep(0.1)
+    return False
 
 
 def ico_first_image_alpha_pixels(ico):
@@ -124,6 +150,7 @@ DESKTOP_STEPS = [
     "processfailed 1",       # the page process exited
     "processfailed 6",       # the GPU process: the runtime restarts it itself
     "wait 300",
+    "resize 100 100",        # below the minimum size
 ]
 KEYS_HANDLED = [True, True, True, True, True, True, True, False, False, True, True, True, True]
 ZOOM_AFTER = [1, 1, 1, 1, 1, 1, 1, 1, 1, 1.1, 1.25, 1.1, 1]
@@ -242,8 +269,16 @@ def check_report(report, ico, label):
           f"{label}: small icon is the 16 x 16 default window icon ({icon})")
     check(window.get("classIcon") and window.get("sameThread"), f"{label}: application icon, window on the main thread")
 
+    check(window.get("classBackground") == PAGE_BACKGROUND and
+          report.get("defaultBackgroundColor") == [255, *PAGE_BACKGROUND] and
+          (report.get("atFirstNavigation") or {}).get("background") == [255, *PAGE_BACKGROUND],
+          f"{label}: the page's background in the window and the web view before the first page "
+          f"({window.get('classBackground')}, {report.get('defaultBackgroundColor')})")
+
     bounds = report["bounds"]
     check(bool(bounds) and bounds[0] == [0, 0, 800, 600], f"{label}: controller fills the client area")
+    check(len(bounds) > 1 and bounds[-2] == [0, 0, *MIN_CLIENT], f"{label}: the window keeps its minimum size "
+          f"({bounds[-2:]})")
     check(bool(bounds) and bounds[-1] == [0, 0, 1000, 700], f"{label}: WM_SIZE resizes the controller ({bounds[-1:]})")
 
     navigations = [(n["url"], n["cancelled"]) for n in report["navigationEvents"]]
@@ -264,8 +299,66 @@ def check_fallback_lines(stderr, label):
           f"line feed ({lines})")
 
 
+def check_one_instance(prefix, exe, work):
+    """A second start raises the running (minimised) window and ends with 0 before making a web
+    view; under automation it runs a window of its own."""
+    up, go = work / "instance-up", work / "instance-go"
+    first_report = work / "instance-first.json"
+    plan = work / "instance-first.plan"
+    plan.write_text(f"report {first_report}\nminimize\nsignal {up}\nwaitfor {go}\nfinish close\n")
+    first, first_stderr = start_exe(prefix, exe, {PLAN_VARIABLE: windows_path(plan)})
+    try:
+        check(wait_for_file(up, RUN_TIMEOUT), "one instance: the first start shows its window")
+        # Automation first, so that the raise seen at the end is the plain start's.
+        for label, env, own_window in [("under automation", {"TIDEWISP_AUTOMATION": "true"}, True),
+                                       ("plain", {}, False)]:
+            report = work / f"instance-{label.replace(' ', '-')}.json"
+            second_plan = work / f"instance-{label.replace(' ', '-')}.plan"
+            second_plan.write_text(f"report {report}\nfinish quit\n")
+            code, stderr, seconds = run_exe(prefix, exe, extra_env={**env, PLAN_VARIABLE: windows_path(second_plan)})
+            check(code == 0 and report.exists() == own_window and (own_window or stderr == ""),
+                  f"one instance: a second start {label} exits 0 {'with' if own_window else 'without'} a window of "
+                  f"its own (exit {code}, {seconds:.1f} s, {stderr!r})")
+    finally:
+        go.touch()
+        try:
+            code = first.wait(timeout=RUN_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            first.kill()
+            code = None
+        first_stderr.close()
+    window = json.loads(first_report.read_text())["windowAtFinish"] if first_report.exists() else {}
+    check(code == 0 and window.get("minimized") is False and window.get("foreground") is True,
+          f"one instance: the first window raised and ended with 0 (exit {code}, {window})")
+
+
+# Each run starts with the view the ones before left: a damaged file counts for nothing, and
+# automation neither reads nor writes the state. (label, environment, plan steps, view at start)
+VIEW_RUNS = [
+    ("over a damaged file", {}, ["key 0xBB ctrl", "mute"], {"zoom": 1, "muted": False}),
+    ("after a restart", {}, ["key 0xBB ctrl"], {"zoom": 1.1, "muted": True}),
+    ("under automation", {"TIDEWISP_AUTOMATION": "true"}, ["key 0xBD ctrl"], {"zoom": 1, "muted": False}),
+    ("after automation", {}, [], {"zoom": 1.25, "muted": True}),
+]
+
+
+def check_remembered_view(prefix, exe, work, profile_folder):
+    state_file = profile_folder / "view-state"
+    state_file.parent.mkdir(parents=True, exist_ok=True)
+    state_file.write_bytes(b"muted=perhaps\nzoom=NaN\n" + bytes(range(256)))
+    for index, (label, env, steps, start) in enumerate(VIEW_RUNS):
+        report_file = work / f"view-{index}.json"
+        plan = work / f"view-{index}.plan"
+        plan.write_text("\n".join([f"report {report_file}", *steps, "finish close"]) + "\n")
+        code, stderr, _ = run_exe(prefix, exe, extra_env={**env, PLAN_VARIABLE: windows_path(plan)})
+        at_start = json.loads(report_file.read_text()).get("atFirstNavigation") if report_file.exists() else None
+        check(code == 0 and stderr == "" and at_start is not None and
+              {k: at_start[k] for k in start} == start,
+              f"remembered view {label}: starts with {start} (got {at_start}, exit {code}, {stderr!r})")
+
+
 def main():
-    exe, standin, out, ico, work = (Path(a).resolve() for a in sys.argv[1:6])
+    exe, standin, out, ico, work, planted_dll = (Path(a).resolve() for a in sys.argv[1:7])
     font = "/" + str(sorted((out / "_quarn/static/media").glob("*.woff2"))[0].relative_to(out))
     timings = {}
     shutil.rmtree(work, ignore_errors=True)
@@ -276,8 +369,8 @@ def main():
     timings["prefix"] = time.monotonic() - started
 
     try:
-        # No loader beside the exe or on the path: one fatal line, 101. A loader planted in the
-        # current folder is not taken (it would report a missing runtime instead).
+        # No loader beside the exe: one fatal line, 101. A loader planted in the current folder
+        # or in a folder of PATH is not taken (it would report a missing runtime instead).
         bare = work / "bare"
         bare.mkdir()
         shutil.copy(exe, bare / "tidewisp.exe")
@@ -287,7 +380,8 @@ def main():
         (planted / "runtime-none.plan").write_text("runtime none\n")
         code, stderr, timings["no loader"] = run_exe(
             prefix, bare / "tidewisp.exe", cwd=planted,
-            extra_env={"TIDEWISP_WEBVIEW2_STANDIN_PLAN": windows_path(planted / "runtime-none.plan")})
+            extra_env={"TIDEWISP_WEBVIEW2_STANDIN_PLAN": windows_path(planted / "runtime-none.plan"),
+                       "WINEPATH": windows_path(planted)})
         lines = stderr.splitlines()
         check(code == 101, f"no loader: exit 101 (got {code})")
         check(len(lines) == 1 and lines[0].startswith(FATAL_LINE_START) and "WebView2Loader.dll" in lines[0],
@@ -298,6 +392,12 @@ def main():
         app.mkdir()
         shutil.copy(exe, app / "tidewisp.exe")
         shutil.copy(standin, app / "WebView2Loader.dll")
+        # System DLLs of no known-DLL standing, planted beside the exe: never loaded from there,
+        # even when Wine is told to prefer a DLL it finds over its own.
+        for name in PLANTED_DLLS:
+            shutil.copy(planted_dll, app / name)
+        markers = work / "planted-markers"
+        markers.mkdir()
         plan = work / "no-runtime.plan"
         plan.write_text("runtime none\n")
         code, stderr, timings["no runtime"] = run_exe(
@@ -321,17 +421,23 @@ def main():
         # The full run, ended by a quit message; with arguments, ended by closing the window; and
         # ended by Ctrl+W.
         reports = {}
-        runs = [("quit", [], {"GEMINI_API_KEY": TRICKY_KEY, "GOOGLE_GEMINI_BASE_URL": "http://127.0.0.1:8089"}),
-                ("close", ["--help", "/S", "https://example.com/", "extra arg"], {}),
+        # The quit message carries a code of 5, which changes nothing. Arguments, among them the
+        # runtime's own switch, never reach the runtime.
+        runs = [("quit 5", [], {"GEMINI_API_KEY": TRICKY_KEY, "GOOGLE_GEMINI_BASE_URL": "http://127.0.0.1:8089"}),
+                ("close", ["--help", "/S", "https://example.com/", "extra arg",
+                           "--edge-webview-switches=--remote-debugging-port=9229"], {}),
                 ("ctrlw", [], {})]
-        for finish, args, env in runs:
-            label = f"run ended by {finish}" + (" with arguments" if args else "")
+        planted_env = {"TIDEWISP_PLANTED_DLL_MARKERS": windows_path(markers),
+                       "WINEDLLOVERRIDES": "mscoree=;mshtml=;" + ",".join(n[:-4] for n in PLANTED_DLLS) + "=n,b"}
+        for finish_step, args, env in runs:
+            finish = finish_step.split()[0]
+            label = f"run ended by {finish_step}" + (" with arguments" if args else "")
             bodies = work / f"bodies-{finish}"
             bodies.mkdir()
             report_file = work / f"report-{finish}.json"
             plan = work / f"{finish}.plan"
-            plan.write_text(request_plan(report_file, bodies, finish, font))
-            env = {**env, "TIDEWISP_WEBVIEW2_STANDIN_PLAN": windows_path(plan)}
+            plan.write_text(request_plan(report_file, bodies, finish_step, font))
+            env = {**env, **planted_env, "TIDEWISP_WEBVIEW2_STANDIN_PLAN": windows_path(plan)}
             code, stderr, timings[label] = run_exe(prefix, app / "tidewisp.exe", args, env)
             check(code == 0, f"{label}: exit 0 (got {code}; stderr {stderr!r})")
             if not report_file.exists():
@@ -344,6 +450,11 @@ def main():
             check(switched_off <= set(report.get("settings", [])),
                   f"{label}: developer tools, default script dialogs and host objects off ({report.get('settings')})")
             check_report(report, ico, label)
+            command_line = (report["environment"] or {}).get("commandLine", "")
+            check(command_line.strip('" ').lower().endswith("tidewisp.exe"),
+                  f"{label}: the runtime sees no arguments ({command_line!r})")
+            check(not any(markers.iterdir()), f"{label}: no DLL planted beside the exe was loaded "
+                  f"({[m.name for m in markers.iterdir()]})")
             check_requests(report, out, font, label)
             check_fallback_lines(stderr, label)
             check_desktop(report, label)
@@ -366,9 +477,19 @@ def main():
         if "quit" in reports and "close" in reports:
             def comparable(report):
                 kept = {k: v for k, v in report.items() if k not in ("scripts", "requests")}
+                # Which window Wine makes the foreground one at start varies from run to run.
+                for window in ("windowAtController", "windowAtFinish"):
+                    kept[window] = {k: v for k, v in (kept[window] or {}).items() if k != "foreground"}
                 kept["requests"] = [{k: v for k, v in r.items() if k != "bodyFile"} for r in report["requests"]]
                 return kept
             check(comparable(reports["quit"]) == comparable(reports["close"]), "arguments change nothing")
+
+        check_one_instance(prefix, app / "tidewisp.exe", work)
+        if "quit" in reports:
+            folder = reports["quit"]["environment"]["userDataFolder"]
+            drive, rest = folder.split(":", 1)
+            check_remembered_view(prefix, app / "tidewisp.exe", work,
+                                  prefix / f"drive_{drive.lower()}" / rest.replace("\\", "/").lstrip("/"))
     finally:
         subprocess.run([WINESERVER, "-k"], env=wine_env(prefix), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         shutil.rmtree(prefix, ignore_errors=True)  # 700 MB; the reports and bodies stay
