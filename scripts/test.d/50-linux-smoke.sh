@@ -174,7 +174,7 @@ plant_round() {
 for round in inside instead; do
     plant_round "$round"
     for start in 1 2; do
-        smoke_run "planted-$round-$start" 800x600 XDG_CACHE_HOME="$planted/cache" \
+        smoke_run "planted-$round-$start" 800x600 420x500 XDG_CACHE_HOME="$planted/cache" \
             XDG_DATA_HOME="$planted/data" --
     done
     if [ "$(user_state)" = "$before" ] && [ ! -L "$own_cache" ] && [ ! -L "$own_data/gstreamer-plugins" ]; then
