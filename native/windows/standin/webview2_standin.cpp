@@ -713,7 +713,7 @@ public:
     STANDIN_UNUSED(remove_SourceChanged, EventRegistrationToken)
     STANDIN_UNUSED(add_HistoryChanged, IUnknown*, EventRegistrationToken*)
     STANDIN_UNUSED(remove_HistoryChanged, EventRegistrationToken)
-    STANDIN_UNUSED(add_NavigationCompleted, IUnknown*, EventRegistrationToken*)
+    STANDIN_UNUSED(add_NavigationCompleted, ICoreWebView2NavigationCompletedEventHandler*, EventRegistrationToken*)
     STANDIN_UNUSED(remove_NavigationCompleted, EventRegistrationToken)
     HRESULT STDMETHODCALLTYPE
     add_FrameNavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
@@ -753,7 +753,7 @@ public:
         return S_OK;
     }
     STANDIN_UNUSED(RemoveScriptToExecuteOnDocumentCreated, LPCWSTR)
-    STANDIN_UNUSED(ExecuteScript, LPCWSTR, IUnknown*)
+    STANDIN_UNUSED(ExecuteScript, LPCWSTR, ICoreWebView2ExecuteScriptCompletedHandler*)
     STANDIN_UNUSED(CapturePreview, int, IStream*, IUnknown*)
     STANDIN_UNUSED(Reload)
     STANDIN_UNUSED(PostWebMessageAsJson, LPCWSTR)

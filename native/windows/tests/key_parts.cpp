@@ -1,8 +1,9 @@
 // Drives the key's Credential Manager store and its WinHTTP check from the command line, for the
 // tests under Wine:
-//   tidewisp-key-parts store KEY | lookup | forget | check BASE MODEL KEY
+//   tidewisp-key-parts store KEY | lookup | forget | check BASE MODEL KEY | fetch URL KEY
 // lookup prints the key (tests use made-up keys) or "none"; check prints the outcome's name and
-// the dialog's sentence. Exit code 0 unless a step failed.
+// the dialog's sentence; fetch prints the status and how many bytes of the body were read.
+// Exit code 0 unless a step failed.
 #include "key_check_request.h"
 #include "secret_store.h"
 #include "wide_text.h"
@@ -57,9 +58,12 @@ int wmain(int argc, wchar_t** argv) {
             sendKeyCheck(keyCheckUrl(toUtf8(argv[2]), model), toUtf8(argv[4]));
         std::printf("%s\n%s\n", outcomeName(result.outcome),
                     keyCheckSentence(result, model).c_str());
+    } else if (command == "fetch" && argc == 4) {
+        const KeyCheckAnswer answer = fetchKeyCheckAnswer(toUtf8(argv[2]), toUtf8(argv[3]));
+        std::printf("%d\n%zu\n", answer.status.value_or(0), answer.body.size());
     } else {
         std::fprintf(stderr, "usage: tidewisp-key-parts store KEY | lookup | forget | "
-                             "check BASE MODEL KEY\n");
+                             "check BASE MODEL KEY | fetch URL KEY\n");
         return 2;
     }
     std::fflush(stdout);

@@ -1,14 +1,17 @@
 #!/usr/bin/python3
 """The Windows key parts under Wine, through tidewisp-key-parts.exe: the Credential Manager
-round-trip (store, read, replace, forget) and the WinHTTP key check against the mock service,
-in its four outcomes. Keys here are made up.
+round-trip (store, read, replace, forget), the WinHTTP key check against the mock service in
+its four outcomes, the 64 KiB bound on the answer, and no proxy for a plain-http (loopback)
+base while the system proxy is set. Keys here are made up.
 Usage: wine_keys.py KEY_PARTS_EXE WORK_DIR"""
+import http.server
 import os
 import shutil
 import socket
 import subprocess
 import sys
 import tempfile
+import threading
 from pathlib import Path
 
 from checks import check, summary
@@ -19,11 +22,11 @@ GOOD_KEY = "AIzaSyWineKeys-made-up-key_012345678901"
 OTHER_KEY = "AIzaSyWineKeys-other-made-up-key_987654"
 
 
-def parts(prefix, exe, *args):
+def parts(prefix, exe, *args, env=None):
     # Output to a file: services Wine starts on the way inherit the descriptors and outlive the
     # exe, so a pipe would not reach its end when the exe does.
     with tempfile.TemporaryFile() as stdout:
-        code = subprocess.run([WINE, str(exe), *args], env=wine_env(prefix), stdout=stdout,
+        code = subprocess.run([WINE, str(exe), *args], env=wine_env(prefix, env), stdout=stdout,
                               stderr=subprocess.DEVNULL, timeout=120).returncode
         stdout.seek(0)
         return code, stdout.read().decode("utf-8", "replace").replace("\r\n", "\n").splitlines()
@@ -33,6 +36,45 @@ def closed_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
         return s.getsockname()[1]
+
+
+class EndlessAnswer(http.server.BaseHTTPRequestHandler):
+    """200 with a body that never ends, until the client hangs up."""
+    def do_GET(self):
+        self.send_response(200)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(1 << 40))
+        self.end_headers()
+        try:
+            while True:
+                self.wfile.write(b" " * 65536)
+        except OSError:
+            pass
+
+    def log_message(self, *args):
+        pass
+
+
+def serve_endless():
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), EndlessAnswer)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def logging_proxy():
+    """A proxy that notes every connection made to it and answers none."""
+    seen = []
+    listener = socket.socket()
+    listener.bind(("127.0.0.1", 0))
+    listener.listen()
+
+    def accept():
+        while True:
+            connection, _ = listener.accept()
+            with connection:
+                seen.append(connection.recv(4096))
+    threading.Thread(target=accept, daemon=True).start()
+    return listener.getsockname()[1], seen
 
 
 def main():
@@ -69,6 +111,30 @@ def main():
         code, lines = parts(prefix, exe, "check", f"http://127.0.0.1:{closed_port()}", "gemini-flash-latest", GOOD_KEY)
         check(code == 0 and lines[:1] == ["unreachable"] and lines[1].startswith("The service could not be reached"),
               f"check, no service: {lines}")
+
+        endless = serve_endless()
+        endless_url = f"http://127.0.0.1:{endless.server_address[1]}/v1beta/models/gemini-flash-latest"
+        check(parts(prefix, exe, "fetch", endless_url, GOOD_KEY) == (0, ["200", str(64 * 1024)]),
+              "an endless answer: 64 KiB read, then the check ends")
+
+        # Wine's WinHTTP takes the system proxy from http_proxy. The https row shows that it is
+        # in force; a plain-http base is on this machine and must not go through it.
+        proxy_port, seen = logging_proxy()
+        proxied = {"http_proxy": f"http://127.0.0.1:{proxy_port}", "https_proxy": f"http://127.0.0.1:{proxy_port}"}
+        for label, url, through_proxy in [
+            ("plain http to 127.0.0.1", f"{base}/v1beta/models/gemini-flash-latest", False),
+            ("plain http to localhost", f"{base.replace('127.0.0.1', 'localhost')}/v1beta/models/gemini-flash-latest",
+             False),
+            ("https", f"https://127.0.0.1:{closed_port()}/v1beta/models/gemini-flash-latest", True),
+        ]:
+            seen.clear()
+            code, lines = parts(prefix, exe, "fetch", url, GOOD_KEY, env=proxied)
+            if through_proxy:
+                check(bool(seen), f"proxy, {label}: the request went to the system proxy ({lines}, {seen})")
+            else:
+                check(code == 0 and lines[:1] == ["200"] and seen == [],
+                      f"proxy, {label}: answered directly, the proxy saw nothing ({lines}, {seen})")
+        endless.shutdown()
     finally:
         mock.terminate()
         mock.wait(10)
