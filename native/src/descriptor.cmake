@@ -13,7 +13,9 @@ add_custom_command(
   VERBATIM)
 
 add_library(tidewisp_app_core STATIC
+  "${CMAKE_CURRENT_LIST_DIR}/api_key_flow.cpp"
   "${CMAKE_CURRENT_LIST_DIR}/app_descriptor.cpp"
+  "${CMAKE_CURRENT_LIST_DIR}/child_environment.cpp"
   "${CMAKE_CURRENT_LIST_DIR}/key_check.cpp"
   "${CMAKE_CURRENT_LIST_DIR}/media_plugin_choice.cpp"
   "${CMAKE_CURRENT_LIST_DIR}/run_application.cpp"

@@ -3,6 +3,7 @@
 // the plain words the key dialog shows. The shells do the HTTP; this decides what it means.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,8 @@
 namespace tidewisp {
 
 inline constexpr int kKeyCheckTimeoutSeconds = 15;
+// The shells read at most this much of an answer; a model description is far smaller.
+inline constexpr std::size_t kKeyCheckAnswerLimit = 64 * 1024;
 
 // `base` without trailing slash (effectiveServiceBase), `model` a valid model id.
 std::string keyCheckUrl(std::string_view base, std::string_view model);

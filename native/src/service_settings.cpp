@@ -80,7 +80,7 @@ ServiceBase chooseServiceBase(std::optional<std::string_view> configured) {
     if (url->scheme != "http" && url->scheme != "https") {
         return refuse("only https:// (or http:// to this machine) can carry the key");
     }
-    return {std::string(*configured), std::nullopt};
+    return {std::string(*configured), std::nullopt, isLoopbackHost(url->host)};
 }
 
 std::string effectiveServiceBase(const ServiceBase& base) {

@@ -26,6 +26,7 @@ ModelChoice chooseModel(std::optional<std::string_view> configured);
 struct ServiceBase {
     std::string url;                    // empty: the public endpoint
     std::optional<std::string> refusal; // why a configured value was refused
+    bool on_this_machine = false;       // the host is a loopback address
 };
 // Accepts https URLs, and http URLs whose host is a loopback address ("localhost", 127.0.0.0/8,
 // [::1]); anything else is refused in favour of the public endpoint.

@@ -1,5 +1,4 @@
-// Builds the settings script from the two environment values; no value can break out of its
-// string literal.
+// Builds the page scripts from the settings; no value can break out of its string literal.
 #include "settings_script.h"
 
 #include "utf8.h"
@@ -59,14 +58,35 @@ std::string jsonStringLiteral(std::string_view text) {
 
 std::string settingsScript(std::optional<std::string_view> api_key,
                            std::optional<std::string_view> api_base_url, std::string_view model) {
-    std::string settings = "{apiKey: " + jsonStringLiteral(api_key.value_or("")) +
-                           ", model: " + jsonStringLiteral(model);
+    std::string settings = "{get apiKey() { return apiKey; }, model: " + jsonStringLiteral(model);
     if (api_base_url && !api_base_url->empty()) {
         settings += ", apiBaseUrl: " + jsonStringLiteral(*api_base_url);
     }
     settings += "}";
-    return "Object.defineProperty(globalThis, \"tidewispSettings\", {value: Object.freeze(" +
-           settings + "), writable: false, configurable: false, enumerable: true});\n";
+    return "(() => {\n"
+           "let apiKey = " +
+           jsonStringLiteral(api_key.value_or("")) +
+           ";\n"
+           "const define = (name, value, enumerable) => Object.defineProperty(globalThis, name, "
+           "{value, writable: false, configurable: false, enumerable});\n"
+           "define(\"tidewispSettings\", Object.freeze(" +
+           settings +
+           "), true);\n"
+           "define(\"tidewispSetApiKey\", (key) => { if (typeof key === \"string\") apiKey = "
+           "key; }, false);\n"
+           "if (typeof document !== \"undefined\") document.addEventListener(\"DOMContentLoaded\", "
+           "() => { " +
+           focusPromptScript() +
+           " }, {once: true});\n"
+           "})();\n";
+}
+
+std::string apiKeyUpdateScript(std::string_view api_key) {
+    return "globalThis.tidewispSetApiKey?.(" + jsonStringLiteral(api_key) + "); undefined;";
+}
+
+std::string focusPromptScript() {
+    return "document.getElementById(\"chatSubmit\")?.focus({preventScroll: true});";
 }
 
 } // namespace tidewisp

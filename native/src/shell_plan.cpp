@@ -74,8 +74,11 @@ Expected<ShellPlan, std::string> planShell(const AppDescriptor& descriptor,
     plan.start_url = startUrlFor(plan.window, plan.origin);
 
     plan.automation = environment(kAutomationVariable) == "true";
+    if (environment(kApiKeyVariable)) {
+        plan.dropped_variables.emplace_back(kApiKeyVariable);
+    }
     if (!plan.automation) {
-        plan.dropped_variables.assign(std::begin(kInspectorVariables),
+        plan.dropped_variables.insert(plan.dropped_variables.end(), std::begin(kInspectorVariables),
                                       std::end(kInspectorVariables));
     }
     const ModelChoice model = chooseModel(environment(kModelVariable));
@@ -87,6 +90,7 @@ Expected<ShellPlan, std::string> planShell(const AppDescriptor& descriptor,
     const ServiceBase base = chooseServiceBase(environment(kApiBaseUrlVariable));
     plan.settings_base_url = base.url;
     plan.service_base = effectiveServiceBase(base);
+    plan.service_without_proxy = base.on_this_machine;
     if (base.refusal) {
         plan.notices.push_back(std::string(kApiBaseUrlVariable) + " refused: " + *base.refusal +
                                "; using " + std::string(kPublicEndpoint));

@@ -71,11 +71,15 @@ struct ShellPlan {
     ServiceKey key;
     std::string settings_base_url;
     std::string service_base;
+    // The service runs on this machine: neither the page's requests nor the key check may go
+    // through a proxy, which would carry the key off it (in clear text for http).
+    bool service_without_proxy = false;
     // Open the key dialog once the home page has loaded: no key anywhere, nobody automating.
     bool offer_key_dialog = false;
     // Lines for standard error at start: settings that were ignored or refused, and why.
     std::vector<std::string> notices;
-    // Variables the shell removes from its environment before the web view starts.
+    // Variables the shell removes from its environment before the web view or any other child
+    // process starts (the key among them: it is in the plan now).
     std::vector<std::string> dropped_variables;
     // Names the web view's profile folder under each per-user base folder (XDG data and
     // cache on Linux, the local application-data folder on Windows).

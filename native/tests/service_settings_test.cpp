@@ -55,6 +55,13 @@ TEST(ServiceSettings, PlainHttpOnlyToThisMachine) {
         EXPECT_EQ(base.url, c.url) << label;
         EXPECT_EQ(base.refusal.has_value(), c.refused) << label;
     }
+    for (std::string_view here :
+         {"http://127.3.4.5/", "https://localhost:9", "http://[::1]:8089"}) {
+        EXPECT_TRUE(chooseServiceBase(here).on_this_machine) << here;
+    }
+    for (std::string_view away : {"", "https://proxy.example", "http://10.0.0.1"}) {
+        EXPECT_FALSE(chooseServiceBase(away).on_this_machine) << away;
+    }
     EXPECT_EQ(effectiveServiceBase(chooseServiceBase("http://127.0.0.1:9//")),
               "http://127.0.0.1:9");
     EXPECT_EQ(effectiveServiceBase(chooseServiceBase("http://10.0.0.1")),

@@ -1,4 +1,5 @@
-// The settings script: which fields appear, and that no value escapes its string literal.
+// The page scripts: which fields appear, and that no value escapes its string literal. What they
+// do in a page is checked in WebKit (native/linux/tests/web_view_check.cpp).
 #include "settings_script.h"
 
 #include <gtest/gtest.h>
@@ -7,19 +8,32 @@ namespace tidewisp {
 namespace {
 
 TEST(SettingsScript, FieldsFollowTheEnvironment) {
-    const std::string prefix = "Object.defineProperty(globalThis, \"tidewispSettings\", "
-                               "{value: Object.freeze(";
-    const std::string suffix = "), writable: false, configurable: false, enumerable: true});\n";
-    const std::string model = ", model: \"gemini-flash-latest\"";
-    EXPECT_EQ(settingsScript(std::nullopt, std::nullopt, "gemini-flash-latest"),
-              prefix + "{apiKey: \"\"" + model + "}" + suffix);
-    EXPECT_EQ(settingsScript("k-123", std::nullopt, "gemini-flash-latest"),
-              prefix + "{apiKey: \"k-123\"" + model + "}" + suffix);
-    EXPECT_EQ(settingsScript("k", "", "gemini-flash-latest"),
-              prefix + "{apiKey: \"k\"" + model + "}" + suffix);
-    EXPECT_EQ(settingsScript("k", "http://127.0.0.1:4000/v1beta", "gemini-flash-latest"),
-              prefix + "{apiKey: \"k\"" + model +
-                  ", apiBaseUrl: \"http://127.0.0.1:4000/v1beta\"}" + suffix);
+    // The key sits in the closure; the settings object reads it through its getter.
+    const struct {
+        std::optional<std::string_view> key;
+        std::optional<std::string_view> base;
+        std::string_view key_line;
+        std::string_view settings;
+    } cases[] = {
+        {std::nullopt, std::nullopt, "let apiKey = \"\";\n",
+         "{get apiKey() { return apiKey; }, model: \"m\"}"},
+        {"k-123", std::nullopt, "let apiKey = \"k-123\";\n",
+         "{get apiKey() { return apiKey; }, model: \"m\"}"},
+        {"k", "", "let apiKey = \"k\";\n", "{get apiKey() { return apiKey; }, model: \"m\"}"},
+        {"k\"", "http://127.0.0.1:4000/v1beta", "let apiKey = \"k\\\"\";\n",
+         "{get apiKey() { return apiKey; }, model: \"m\", apiBaseUrl: "
+         "\"http://127.0.0.1:4000/v1beta\"}"},
+    };
+    for (const auto& c : cases) {
+        const std::string script = settingsScript(c.key, c.base, "m");
+        EXPECT_NE(script.find(c.key_line), std::string::npos) << script;
+        EXPECT_NE(script.find("define(\"tidewispSettings\", Object.freeze(" +
+                              std::string(c.settings) + "), true);"),
+                  std::string::npos)
+            << script;
+    }
+    EXPECT_EQ(apiKeyUpdateScript("k\"</script>"),
+              "globalThis.tidewispSetApiKey?.(\"k\\\"\\u003c/script\\u003e\"); undefined;");
 }
 
 TEST(SettingsScript, StringLiteralsAreEscaped) {

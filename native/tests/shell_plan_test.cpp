@@ -334,7 +334,20 @@ TEST(PlanShell, TheModelServiceSettings) {
         EXPECT_EQ(plan->service_base, c.service_base);
         EXPECT_EQ(plan->notices, c.notices);
         EXPECT_EQ(plan->offer_key_dialog, c.offer_key_dialog);
+        EXPECT_EQ(plan->service_without_proxy, c.service_base.starts_with("http://127."));
         EXPECT_EQ(plan->settings_script, settingsScript(c.key, plan->settings_base_url, c.model));
+    }
+}
+
+TEST(PlanShell, TheKeyVariableIsDroppedOnEveryPlatform) {
+    for (Platform system : {Platform::Linux, Platform::Windows}) {
+        for (const char* value : {"k-1", ""}) {
+            const auto plan = planShell(
+                appDescriptor(),
+                platformWith(system, {{"GEMINI_API_KEY", value}, {"TIDEWISP_AUTOMATION", "true"}}));
+            EXPECT_EQ(plan->key.value, value);
+            EXPECT_EQ(plan->dropped_variables, std::vector<std::string>{"GEMINI_API_KEY"});
+        }
     }
 }
 
