@@ -13,8 +13,6 @@
 namespace tidewisp::windows {
 namespace {
 
-constexpr DWORD kBodyLimit = 64 * 1024;
-
 struct InternetHandle {
     HINTERNET handle = nullptr;
     ~InternetHandle() {
@@ -29,7 +27,8 @@ std::string failure(const char* step) {
 
 } // namespace
 
-KeyCheckAnswer fetchKeyCheckAnswer(const std::string& url, const std::string& key) {
+KeyCheckAnswer fetchKeyCheckAnswer(const std::string& url, const std::string& key,
+                                   bool without_proxy) {
     KeyCheckAnswer answer;
     const std::wstring wide_url = toWide(url);
     URL_COMPONENTS parts{};
@@ -44,10 +43,8 @@ KeyCheckAnswer fetchKeyCheckAnswer(const std::string& url, const std::string& ke
     const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
     const std::wstring path(parts.lpszUrlPath, parts.dwUrlPathLength);
 
-    // Plain http is only ever a base on this machine: a system proxy would carry the key off it
-    // in clear text, so such a request goes direct.
-    const DWORD access = parts.nScheme == INTERNET_SCHEME_HTTP ? WINHTTP_ACCESS_TYPE_NO_PROXY
-                                                                : WINHTTP_ACCESS_TYPE_DEFAULT_PROXY;
+    const DWORD access =
+        without_proxy ? WINHTTP_ACCESS_TYPE_NO_PROXY : WINHTTP_ACCESS_TYPE_DEFAULT_PROXY;
     InternetHandle session{
         WinHttpOpen(L"tidewisp", access, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0)};
     if (!session.handle) {
@@ -95,12 +92,12 @@ KeyCheckAnswer fetchKeyCheckAnswer(const std::string& url, const std::string& ke
     }
     answer.status = static_cast<int>(status);
     // Whatever the service sends, the check holds no more than the limit.
-    answer.body.resize(kBodyLimit);
+    answer.body.resize(kKeyCheckAnswerLimit);
     std::size_t filled = 0;
-    while (filled < kBodyLimit) {
+    while (filled < kKeyCheckAnswerLimit) {
         DWORD read = 0;
         if (!WinHttpReadData(request.handle, answer.body.data() + filled,
-                             static_cast<DWORD>(kBodyLimit - filled), &read) ||
+                             static_cast<DWORD>(kKeyCheckAnswerLimit - filled), &read) ||
             read == 0)
             break;
         filled += read;
@@ -109,8 +106,8 @@ KeyCheckAnswer fetchKeyCheckAnswer(const std::string& url, const std::string& ke
     return answer;
 }
 
-KeyCheckResult sendKeyCheck(const std::string& url, const std::string& key) {
-    return classifyKeyCheck(fetchKeyCheckAnswer(url, key));
+KeyCheckResult sendKeyCheck(const std::string& url, const std::string& key, bool without_proxy) {
+    return classifyKeyCheck(fetchKeyCheckAnswer(url, key, without_proxy));
 }
 
 } // namespace tidewisp::windows

@@ -117,22 +117,23 @@ def main():
         check(parts(prefix, exe, "fetch", endless_url, GOOD_KEY) == (0, ["200", str(64 * 1024)]),
               "an endless answer: 64 KiB read, then the check ends")
 
-        # Wine's WinHTTP takes the system proxy from http_proxy. The https row shows that it is
-        # in force; a plain-http base is on this machine and must not go through it.
+        # Wine's WinHTTP takes the system proxy from http_proxy. The check of a base on this
+        # machine must not go through it; the control row (a plain fetch through the system
+        # proxy) shows that the proxy is in force.
         proxy_port, seen = logging_proxy()
         proxied = {"http_proxy": f"http://127.0.0.1:{proxy_port}", "https_proxy": f"http://127.0.0.1:{proxy_port}"}
-        for label, url, through_proxy in [
-            ("plain http to 127.0.0.1", f"{base}/v1beta/models/gemini-flash-latest", False),
-            ("plain http to localhost", f"{base.replace('127.0.0.1', 'localhost')}/v1beta/models/gemini-flash-latest",
-             False),
-            ("https", f"https://127.0.0.1:{closed_port()}/v1beta/models/gemini-flash-latest", True),
+        localhost = base.replace("127.0.0.1", "localhost")
+        for label, args, through_proxy in [
+            ("check, base 127.0.0.1", ["check", base, "gemini-flash-latest", GOOD_KEY], False),
+            ("check, base localhost", ["check", localhost, "gemini-flash-latest", GOOD_KEY], False),
+            ("fetch through the system proxy", ["fetch", f"{base}/v1beta/models/gemini-flash-latest", GOOD_KEY], True),
         ]:
             seen.clear()
-            code, lines = parts(prefix, exe, "fetch", url, GOOD_KEY, env=proxied)
+            code, lines = parts(prefix, exe, *args, env=proxied)
             if through_proxy:
-                check(bool(seen), f"proxy, {label}: the request went to the system proxy ({lines}, {seen})")
+                check(bool(seen), f"proxy, {label}: the request went to the proxy ({lines}, {seen})")
             else:
-                check(code == 0 and lines[:1] == ["200"] and seen == [],
+                check(code == 0 and lines[:1] == ["works"] and seen == [],
                       f"proxy, {label}: answered directly, the proxy saw nothing ({lines}, {seen})")
         endless.shutdown()
     finally:
