@@ -5,7 +5,8 @@
 // lookup prints the key (tests use made-up keys) or "none"; check prints the outcome's name and
 // the dialog's sentence, going past the system proxy as the shell does for BASE; fetch prints
 // the status and how many bytes of the body were read, through the system proxy; environment
-// writes the process's environment to FILE, one entry a line (it stands in for a browser).
+// writes URL and then the process's environment to FILE, one a line (it stands in for a
+// browser).
 // Exit code 0 unless a step failed.
 #include "key_check_request.h"
 #include "secret_store.h"
@@ -15,6 +16,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <string>
 
 using namespace tidewisp;
@@ -41,10 +43,11 @@ int failed(SecretStoreAnswer answer) {
     return 1;
 }
 
-int writeEnvironment(const wchar_t* path) {
+int writeEnvironment(const wchar_t* path, const wchar_t* url) {
     FILE* file = _wfopen(path, L"wb");
     if (!file)
         return 1;
+    std::fprintf(file, "%s\n", toUtf8(url).c_str());
     wchar_t* block = GetEnvironmentStringsW();
     for (const wchar_t* entry = block; *entry; entry += wcslen(entry) + 1)
         std::fprintf(file, "%s\n", toUtf8(entry).c_str());
@@ -81,7 +84,7 @@ int wmain(int argc, wchar_t** argv) {
         const KeyCheckAnswer answer = fetchKeyCheckAnswer(toUtf8(argv[2]), toUtf8(argv[3]), false);
         std::printf("%d\n%zu\n", answer.status.value_or(0), answer.body.size());
     } else if (command == "environment" && (argc == 3 || argc == 4)) {
-        return writeEnvironment(argv[2]);
+        return writeEnvironment(argv[2], argc == 4 ? argv[3] : L"");
     } else {
         std::fprintf(stderr, "usage: tidewisp-key-parts store KEY | lookup | forget | "
                              "check BASE MODEL KEY | fetch URL KEY | environment FILE [URL]\n");
