@@ -141,7 +141,9 @@ void showDialog(ApiKeyShell& shell) {
         if (closed)
             focusPrompt(*owner);
     };
-    hooks.open_link = [owner](const std::string& uri) { openLink(*owner, uri); };
+    hooks.open_link = [owner](const std::string& uri) {
+        openLink(*owner, uri);
+    };
     shell.dialog = openApiKeyDialog(shell.window, std::move(hooks));
     if (shell.dialog)
         dispatch(shell, DialogOpened{});

@@ -46,7 +46,7 @@ std::vector<WORD> frameTemplate() {
     auto* frame = reinterpret_cast<DLGTEMPLATE*>(words.data());
     frame->style = DS_MODALFRAME | DS_SHELLFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU;
     frame->cx = kWidth;
-    frame->cy = 100; // sized once the controls are in
+    frame->cy = 100;    // sized once the controls are in
     words.push_back(0); // no menu
     words.push_back(0); // the standard dialog class
     for (wchar_t c : toWide(kApiKeyDialogTitle))
@@ -81,14 +81,14 @@ void build(HWND dialog) {
             L"Wrenna's replies come from Google's Gemini service, which needs an API key. Get "
             L"one at aistudio.google.com/apikey (it opens in your browser) and paste it here.",
             -1, 7, 2);
-    addControl(dialog, L"BUTTON", L"&Get a key in the browser", BS_PUSHBUTTON | WS_TABSTOP,
-               kGetKey, {7, 27, 117, 41});
+    addControl(dialog, L"BUTTON", L"&Get a key in the browser", BS_PUSHBUTTON | WS_TABSTOP, kGetKey,
+               {7, 27, 117, 41});
     addText(dialog, L"", kKeyState, 48, 2);
     // The label names the entry for screen readers and gives it its mnemonic.
     addControl(dialog, L"STATIC", L"Gemini API &key:", SS_LEFT, -1, {7, 68, kWidth - 7, 76});
-    HWND entry = addControl(dialog, L"EDIT", L"",
-                            ES_PASSWORD | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, kEntry,
-                            {7, 78, kWidth - 7, 92});
+    HWND entry =
+        addControl(dialog, L"EDIT", L"", ES_PASSWORD | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP,
+                   kEntry, {7, 78, kWidth - 7, 92});
     SendMessageW(entry, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(L"Paste your API key"));
     addControl(dialog, L"BUTTON", L"Sho&w the key", BS_AUTOCHECKBOX | WS_TABSTOP, kShowKey,
                {7, 96, 150, 108});
@@ -203,7 +203,8 @@ ApiKeyDialog* openApiKeyDialog(HWND owner, ApiKeyDialogHooks hooks) {
         delete self;
         return nullptr;
     }
-    self->mask = static_cast<wchar_t>(SendDlgItemMessageW(window, kEntry, EM_GETPASSWORDCHAR, 0, 0));
+    self->mask =
+        static_cast<wchar_t>(SendDlgItemMessageW(window, kEntry, EM_GETPASSWORDCHAR, 0, 0));
     ShowWindow(window, SW_SHOW);
     return self;
 }

@@ -21,6 +21,8 @@ std::wstring originScoped(const std::string& origin, const std::string& script) 
 } // namespace
 
 Expected<void, std::string> setStartUpScript(PageScripts& scripts, const std::string& script) {
+    if (!scripts.web_view)
+        return Unexpected{std::string("the page start-up script has no web view yet")};
     if (!scripts.settings_id.empty()) {
         scripts.web_view->RemoveScriptToExecuteOnDocumentCreated(scripts.settings_id.c_str());
         scripts.settings_id.clear();
@@ -45,6 +47,8 @@ Expected<void, std::string> setStartUpScript(PageScripts& scripts, const std::st
 }
 
 void runInPage(PageScripts& scripts, const std::string& script) {
+    if (!scripts.web_view)
+        return;
     // The result is the script's value, which the shell has no use for.
     auto done = makeHandler<ICoreWebView2ExecuteScriptCompletedHandler>(
         [](HRESULT, LPCWSTR) -> HRESULT { return S_OK; });

@@ -167,8 +167,7 @@ Expected<void, std::string> showWebView(Shell& shell) {
     return {};
 }
 
-Expected<void, std::string> followKey(Shell& shell,
-                                      std::vector<std::string> original_environment) {
+Expected<void, std::string> followKey(Shell& shell, std::vector<std::string> original_environment) {
     const ShellPlan& app = shell.plan;
     ApiKeyShell& key = shell.api_key;
     key.flow = startApiKeyFlow(app.key, app.model, "Credential Manager");
@@ -180,7 +179,9 @@ Expected<void, std::string> followKey(Shell& shell,
     key.offer_dialog = app.offer_key_dialog;
     key.original_environment = std::move(original_environment);
     key.dropped_variables = app.dropped_variables;
-    shell.menu_actions.open_key_dialog = [&key] { showApiKeyDialogLater(key); };
+    shell.menu_actions.open_key_dialog = [&key] {
+        showApiKeyDialogLater(key);
+    };
     return startApiKey(key);
 }
 

@@ -96,7 +96,7 @@ struct Record {
     std::vector<std::string> timeline;
     std::vector<std::string> dialogs;           // "dialog" steps
     std::vector<std::string> environment_names; // the process's, when the environment is made
-    std::vector<std::string> settings; // "name=value" in the order the shell set them
+    std::vector<std::string> settings;          // "name=value" in the order the shell set them
     std::string allow_external_drop = "null";
     double zoom = 1.0;
     bool controller_visible = true;
@@ -765,10 +765,9 @@ std::vector<ComRef<ICoreWebView2ContextMenuItem>> shown_menu; // the last menu, 
 void raiseContextMenu() {
     auto args = ComRef<MenuArgs>::adopt(new MenuArgs);
     const std::pair<const wchar_t*, const wchar_t*> stock[] = {
-        {L"back", L"Back"},     {L"reload", L"Reload"},
-        {L"", L""},             {L"copy", L"Copy"},
-        {L"paste", L"Paste"},   {L"saveAs", L"Save as"},
-        {L"print", L"Print"},   {L"inspectElement", L"Inspect"}};
+        {L"back", L"Back"},   {L"reload", L"Reload"},         {L"", L""},
+        {L"copy", L"Copy"},   {L"paste", L"Paste"},           {L"saveAs", L"Save as"},
+        {L"print", L"Print"}, {L"inspectElement", L"Inspect"}};
     for (const auto& [name, label] : stock) {
         const auto kind = *name ? COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_COMMAND
                                 : COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_SEPARATOR;
@@ -785,9 +784,9 @@ void raiseContextMenu() {
         item->get_Label(&label);
         labels += (labels.empty() ? "" : ",") + jsonText(takeCoTaskString(label));
     }
-    record.timeline.push_back("{\"event\":\"contextMenu\",\"result\":" +
-                              std::to_string(static_cast<long>(result)) + ",\"items\":[" + labels +
-                              "]}");
+    record.timeline.push_back(
+        "{\"event\":\"contextMenu\",\"result\":" + std::to_string(static_cast<long>(result)) +
+        ",\"items\":[" + labels + "]}");
 }
 
 void selectMenuItem(const std::string& label) {
@@ -902,9 +901,8 @@ std::string describeDialog(HWND dialog) {
         << ",\"windowEnabled\":" << (IsWindowEnabled(host_window) ? "true" : "false")
         << ",\"default\":";
     const LRESULT default_id = SendMessageW(dialog, DM_GETDEFID, 0, 0);
-    HWND default_button = HIWORD(default_id) == DC_HASDEFID
-                              ? GetDlgItem(dialog, LOWORD(default_id))
-                              : nullptr;
+    HWND default_button =
+        HIWORD(default_id) == DC_HASDEFID ? GetDlgItem(dialog, LOWORD(default_id)) : nullptr;
     out << (default_button ? jsonText(nameOf(default_button)) : "null");
     HWND focus = GetFocus();
     out << ",\"focus\":" << (focus && IsChild(dialog, focus) ? jsonText(nameOf(focus)) : "null");
@@ -978,8 +976,8 @@ void pressButton(const std::string& label) {
         const bool checked = SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED;
         SendMessageW(button, BM_SETCHECK, checked ? BST_UNCHECKED : BST_CHECKED, 0);
     }
-    SendMessageW(GetParent(button), WM_COMMAND,
-                 MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED), reinterpret_cast<LPARAM>(button));
+    SendMessageW(GetParent(button), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(button));
 }
 
 bool keyDialogIdle() {
@@ -1570,9 +1568,9 @@ public:
     STANDIN_UNUSED(remove_ProcessInfosChanged, EventRegistrationToken)
     STANDIN_UNUSED(GetProcessInfos, IUnknown**)
     // ICoreWebView2Environment9
-    HRESULT STDMETHODCALLTYPE CreateContextMenuItem(
-        LPCWSTR label, IStream*, COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND kind,
-        ICoreWebView2ContextMenuItem** value) override {
+    HRESULT STDMETHODCALLTYPE CreateContextMenuItem(LPCWSTR label, IStream*,
+                                                    COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND kind,
+                                                    ICoreWebView2ContextMenuItem** value) override {
         *value = new MenuItem(L"", label ? label : L"", kind);
         return S_OK;
     }
