@@ -1,4 +1,4 @@
-// One libsoup session for the key check; the answer is read whole and classified by the core.
+// One libsoup session per check; the answer is read up to the limit and classified by the core.
 #include "key_check_request.h"
 
 #include <libsoup/soup.h>
@@ -9,18 +9,37 @@ namespace tidewisp {
 namespace {
 
 struct Check {
+    SoupSession* session = nullptr;
     SoupMessage* message = nullptr;
     GCancellable* cancellable = nullptr;
     guint timer = 0;
     bool timed_out = false;
     std::function<void(KeyCheckResult)> done;
-};
+    std::string body;
 
-SoupSession* checkSession() {
-    static SoupSession* session = soup_session_new_with_options("timeout", kKeyCheckTimeoutSeconds,
-                                                                "user-agent", "tidewisp", nullptr);
-    return session;
-}
+    ~Check() {
+        if (timer != 0) {
+            g_source_remove(timer);
+        }
+        g_object_unref(message);
+        g_object_unref(cancellable);
+        g_object_unref(session);
+    }
+
+    void finish(const GError* error) {
+        KeyCheckAnswer answer;
+        if (error == nullptr) {
+            answer.status = static_cast<int>(soup_message_get_status(message));
+            answer.body = std::move(body);
+        } else if (timed_out) {
+            answer.transport_error =
+                "no answer within " + std::to_string(kKeyCheckTimeoutSeconds) + " seconds";
+        } else {
+            answer.transport_error = error->message;
+        }
+        done(classifyKeyCheck(answer));
+    }
+};
 
 gboolean giveUp(gpointer data) {
     auto* check = static_cast<Check*>(data);
@@ -30,35 +49,37 @@ gboolean giveUp(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
-void answered(GObject* session, GAsyncResult* result, gpointer data) {
+void bodyRead(GObject* stream, GAsyncResult* result, gpointer data) {
     std::unique_ptr<Check> check(static_cast<Check*>(data));
-    if (check->timer != 0) {
-        g_source_remove(check->timer);
-    }
     GError* error = nullptr;
-    GBytes* body = soup_session_send_and_read_finish(SOUP_SESSION(session), result, &error);
-    KeyCheckAnswer answer;
-    if (body != nullptr) {
-        answer.status = static_cast<int>(soup_message_get_status(check->message));
-        gsize size = 0;
-        const auto* bytes = static_cast<const char*>(g_bytes_get_data(body, &size));
-        answer.body.assign(bytes != nullptr ? bytes : "", size);
-        g_bytes_unref(body);
-    } else if (check->timed_out) {
-        answer.transport_error =
-            "no answer within " + std::to_string(kKeyCheckTimeoutSeconds) + " seconds";
-    } else {
-        answer.transport_error = error != nullptr ? error->message : "unknown failure";
-    }
+    gsize read = 0;
+    g_input_stream_read_all_finish(G_INPUT_STREAM(stream), result, &read, &error);
+    check->body.resize(error == nullptr ? read : 0);
+    // The rest of a larger answer is dropped with the stream.
+    g_input_stream_close(G_INPUT_STREAM(stream), nullptr, nullptr);
+    g_object_unref(stream);
+    check->finish(error);
     g_clear_error(&error);
-    g_object_unref(check->message);
-    g_object_unref(check->cancellable);
-    check->done(classifyKeyCheck(answer));
+}
+
+void answered(GObject* session, GAsyncResult* result, gpointer data) {
+    auto* check = static_cast<Check*>(data);
+    GError* error = nullptr;
+    GInputStream* stream = soup_session_send_finish(SOUP_SESSION(session), result, &error);
+    if (stream == nullptr) {
+        std::unique_ptr<Check> owned(check);
+        check->finish(error);
+        g_clear_error(&error);
+        return;
+    }
+    check->body.resize(kKeyCheckAnswerLimit);
+    g_input_stream_read_all_async(stream, check->body.data(), check->body.size(),
+                                  G_PRIORITY_DEFAULT, check->cancellable, bodyRead, check);
 }
 
 } // namespace
 
-void sendKeyCheck(const std::string& url, const std::string& key,
+void sendKeyCheck(const std::string& url, const std::string& key, bool without_proxy,
                   std::function<void(KeyCheckResult)> done) {
     SoupMessage* message = soup_message_new("GET", url.c_str());
     if (message == nullptr) {
@@ -70,11 +91,16 @@ void sendKeyCheck(const std::string& url, const std::string& key,
     soup_message_headers_replace(headers, "x-goog-api-key", key.c_str());
     soup_message_headers_replace(headers, "Accept", "application/json");
 
-    auto* check = new Check{message, g_cancellable_new(), 0, false, std::move(done)};
+    SoupSession* session = soup_session_new_with_options("timeout", kKeyCheckTimeoutSeconds,
+                                                         "user-agent", "tidewisp", nullptr);
+    if (without_proxy) {
+        soup_session_set_proxy_resolver(session, nullptr);
+    }
+    auto* check = new Check{session, message, g_cancellable_new(), 0, false, std::move(done), {}};
     // The session's own time-out covers each read and write; this bounds the whole exchange.
     check->timer = g_timeout_add_seconds(kKeyCheckTimeoutSeconds, giveUp, check);
-    soup_session_send_and_read_async(checkSession(), message, G_PRIORITY_DEFAULT,
-                                     check->cancellable, answered, check);
+    soup_session_send_async(session, message, G_PRIORITY_DEFAULT, check->cancellable, answered,
+                            check);
 }
 
 } // namespace tidewisp

@@ -1,5 +1,7 @@
-// The key's look-up runs on a private main context with a deadline, so a store that hangs,
-// prompts or is absent cannot hold up the start; saving and forgetting run on the GTK loop.
+// The start-up look-up runs on a private main context with a deadline, so a store that hangs,
+// prompts or is absent cannot hold up the start; the dialog's calls run on the GTK loop with a
+// timer that answers for a store that keeps silent. D-Bus errors become one of the flow's plain
+// answers; their text is never shown.
 #include "secret_store.h"
 
 #include <libsecret/secret.h>
@@ -12,82 +14,146 @@ namespace {
 constexpr const char* kServiceAttribute = "generativelanguage";
 constexpr const char* kLabel = "Tidewisp: Gemini API key";
 
-// Matching on the attribute alone also finds a key stored with `secret-tool store`.
-const SecretSchema* serviceKeySchema() {
-    static const SecretSchema schema = {
-        "com.brookfold.tidewisp.ServiceKey",
-        SECRET_SCHEMA_DONT_MATCH_NAME,
-        {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-        0,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr};
+// Not matching on the schema name lets a search find a key stored with `secret-tool store`.
+const SecretSchema* apiKeySchema() {
+    static const SecretSchema schema = {"com.brookfold.tidewisp.ServiceKey",
+                                        SECRET_SCHEMA_DONT_MATCH_NAME,
+                                        {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                         {"application", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                         {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+                                        0,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr};
     return &schema;
 }
 
-struct Lookup {
-    bool done = false;
-    std::optional<std::string> key;
-};
+constexpr SecretSearchFlags kSearchFlags =
+    static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS);
 
-void searched(GObject*, GAsyncResult* result, gpointer data) {
-    auto* lookup = static_cast<Lookup*>(data);
-    GError* error = nullptr;
-    GList* items = secret_password_search_finish(result, &error);
-    g_clear_error(&error);
-    for (GList* at = items; at != nullptr && !lookup->key; at = at->next) {
+// The app's own item first, else one stored by hand; locked items hold no secret and count as
+// none.
+std::optional<std::string> pickKey(GList* items, const std::string& app_id) {
+    std::optional<std::string> by_hand;
+    for (GList* at = items; at != nullptr; at = at->next) {
         if (!SECRET_IS_ITEM(at->data)) {
             continue;
         }
-        // Loaded by the search; a locked item has none and counts as no key.
-        SecretValue* value = secret_item_get_secret(SECRET_ITEM(at->data));
-        if (value != nullptr) {
-            const gchar* text = secret_value_get_text(value);
-            if (text != nullptr && *text != '\0') {
-                lookup->key = text;
-            }
-            secret_value_unref(value);
+        SecretItem* item = SECRET_ITEM(at->data);
+        SecretValue* value = secret_item_get_secret(item);
+        if (value == nullptr) {
+            continue;
+        }
+        const gchar* text = secret_value_get_text(value);
+        std::optional<std::string> key;
+        if (text != nullptr && *text != '\0') {
+            key = text;
+        }
+        secret_value_unref(value);
+        if (!key) {
+            continue;
+        }
+        GHashTable* attributes = secret_item_get_attributes(item);
+        const auto* application =
+            static_cast<const char*>(g_hash_table_lookup(attributes, "application"));
+        const bool ours = application != nullptr && app_id == application;
+        g_hash_table_unref(attributes);
+        if (ours) {
+            return key;
+        }
+        if (!by_hand) {
+            by_hand = std::move(key);
         }
     }
-    g_list_free_full(items, g_object_unref);
-    lookup->done = true;
+    return by_hand;
 }
+
+SecretStoreAnswer answerFor(const GError* error) {
+    if (error == nullptr) {
+        return SecretStoreAnswer::Done;
+    }
+    if (error->domain == G_DBUS_ERROR && (error->code == G_DBUS_ERROR_SERVICE_UNKNOWN ||
+                                          error->code == G_DBUS_ERROR_NAME_HAS_NO_OWNER ||
+                                          error->code == G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND)) {
+        return SecretStoreAnswer::NoStore;
+    }
+    return SecretStoreAnswer::Failed;
+}
+
+// One dialog call: reported once, by its answer or by the timer, whichever comes first. The
+// answer's callback owns it.
+struct Call {
+    std::string app_id;
+    StoredKeyFound found;
+    SecretStoreDone done;
+    guint timer = 0;
+    bool reported = false;
+
+    ~Call() {
+        if (timer != 0) {
+            g_source_remove(timer);
+        }
+    }
+    void report(SecretStoreAnswer answer, std::optional<std::string> key = std::nullopt) {
+        if (reported) {
+            return;
+        }
+        reported = true;
+        if (found) {
+            found(answer, std::move(key));
+        } else {
+            done(answer);
+        }
+    }
+};
+
+Call* startCall(Call* call) {
+    call->timer = g_timeout_add_seconds(
+        static_cast<guint>(kSecretStoreTimeout.count()),
+        [](gpointer data) {
+            auto* silent = static_cast<Call*>(data);
+            silent->timer = 0;
+            silent->report(SecretStoreAnswer::NoAnswer);
+            return G_SOURCE_REMOVE;
+        },
+        call);
+    return call;
+}
+
+struct StartLookup {
+    std::string app_id;
+    bool done = false;
+    std::optional<std::string> key;
+};
 
 gboolean cancelLookup(gpointer cancellable) {
     g_cancellable_cancel(G_CANCELLABLE(cancellable));
     return G_SOURCE_REMOVE;
 }
 
-struct Pending {
-    StoreDone done;
-};
-
-void report(GAsyncResult* result, gpointer data, gboolean (*finish)(GAsyncResult*, GError**)) {
-    std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
-    GError* error = nullptr;
-    const gboolean ok = finish(result, &error);
-    std::optional<std::string> failure;
-    if (!ok && error != nullptr) {
-        failure = error->message;
-    }
-    g_clear_error(&error);
-    pending->done(std::move(failure));
-}
-
 } // namespace
 
-std::optional<std::string> lookUpStoredKey(std::chrono::milliseconds bound) {
+std::optional<std::string> lookUpStoredKey(const std::string& app_id,
+                                           std::chrono::milliseconds bound) {
     GMainContext* context = g_main_context_new();
     g_main_context_push_thread_default(context);
     GCancellable* cancellable = g_cancellable_new();
     // Owned here unless abandoned below: then a late answer still has somewhere to go.
-    auto* lookup = new Lookup;
-    secret_password_search(serviceKeySchema(), SECRET_SEARCH_LOAD_SECRETS, cancellable, searched,
-                           lookup, "service", kServiceAttribute, nullptr);
+    auto* lookup = new StartLookup{app_id, false, std::nullopt};
+    secret_password_search(
+        apiKeySchema(), kSearchFlags, cancellable,
+        [](GObject*, GAsyncResult* result, gpointer data) {
+            auto* found = static_cast<StartLookup*>(data);
+            GList* items = secret_password_search_finish(result, nullptr);
+            found->key = pickKey(items, found->app_id);
+            g_list_free_full(items, g_object_unref);
+            found->done = true;
+        },
+        lookup, "service", kServiceAttribute, nullptr);
     GSource* deadline = g_timeout_source_new(static_cast<guint>(bound.count()));
     g_source_set_callback(deadline, cancelLookup, cancellable, nullptr);
     g_source_attach(deadline, context);
@@ -122,30 +188,50 @@ std::optional<std::string> lookUpStoredKey(std::chrono::milliseconds bound) {
     return key;
 }
 
-void storeKey(const std::string& key, StoreDone done) {
-    secret_password_store(
-        serviceKeySchema(), SECRET_COLLECTION_DEFAULT, kLabel, key.c_str(), nullptr,
+void lookUpStoredKeyAsync(const std::string& app_id, StoredKeyFound found) {
+    auto* call = startCall(new Call{app_id, std::move(found), {}});
+    secret_password_search(
+        apiKeySchema(), kSearchFlags, nullptr,
         [](GObject*, GAsyncResult* result, gpointer data) {
-            report(result, data, secret_password_store_finish);
+            std::unique_ptr<Call> call(static_cast<Call*>(data));
+            GError* error = nullptr;
+            GList* items = secret_password_search_finish(result, &error);
+            const SecretStoreAnswer answer = answerFor(error);
+            call->report(answer, answer == SecretStoreAnswer::Done ? pickKey(items, call->app_id)
+                                                                   : std::nullopt);
+            g_list_free_full(items, g_object_unref);
+            g_clear_error(&error);
         },
-        new Pending{std::move(done)}, "service", kServiceAttribute, nullptr);
+        call, "service", kServiceAttribute, nullptr);
 }
 
-void forgetStoredKey(StoreDone done) {
-    secret_password_clear(
-        serviceKeySchema(), nullptr,
+void storeKey(const std::string& app_id, const std::string& key, SecretStoreDone done) {
+    auto* call = startCall(new Call{app_id, {}, std::move(done)});
+    secret_password_store(
+        apiKeySchema(), SECRET_COLLECTION_DEFAULT, kLabel, key.c_str(), nullptr,
         [](GObject*, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+            std::unique_ptr<Call> call(static_cast<Call*>(data));
             GError* error = nullptr;
-            secret_password_clear_finish(result, &error); // false with no error: nothing stored
-            std::optional<std::string> failure;
-            if (error != nullptr) {
-                failure = error->message;
-            }
+            secret_password_store_finish(result, &error);
+            call->report(answerFor(error));
             g_clear_error(&error);
-            pending->done(std::move(failure));
         },
-        new Pending{std::move(done)}, "service", kServiceAttribute, nullptr);
+        call, "service", kServiceAttribute, "application", app_id.c_str(), nullptr);
+}
+
+void forgetStoredKey(const std::string& app_id, SecretStoreDone done) {
+    auto* call = startCall(new Call{app_id, {}, std::move(done)});
+    // Both attributes: only the app's own items, never a key stored by hand.
+    secret_password_clear(
+        apiKeySchema(), nullptr,
+        [](GObject*, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<Call> call(static_cast<Call*>(data));
+            GError* error = nullptr;
+            secret_password_clear_finish(result, &error); // false with no error: none stored
+            call->report(answerFor(error));
+            g_clear_error(&error);
+        },
+        call, "service", kServiceAttribute, "application", app_id.c_str(), nullptr);
 }
 
 } // namespace tidewisp

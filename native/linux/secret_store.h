@@ -1,6 +1,9 @@
-// The service key in the desktop's secret store (the Secret Service, through libsecret):
-// schema com.brookfold.tidewisp.ServiceKey, attribute service = generativelanguage.
+// The API key in the desktop's secret store (the Secret Service, through libsecret). The app's
+// items carry service = generativelanguage and application = the app's id; a key stored by hand
+// with `secret-tool store ... service generativelanguage` is found too, but never removed.
 #pragma once
+
+#include "api_key_flow.h"
 
 #include <chrono>
 #include <functional>
@@ -10,13 +13,17 @@
 namespace tidewisp {
 
 // The stored key, or nothing when there is none, the store is locked or missing, or it does
-// not answer within `bound`. Never prompts, never blocks longer than `bound`.
-std::optional<std::string> lookUpStoredKey(std::chrono::milliseconds bound);
+// not answer within `bound`. Never prompts, never blocks longer than `bound`. For the start.
+std::optional<std::string> lookUpStoredKey(const std::string& app_id,
+                                           std::chrono::milliseconds bound);
 
-// Both run on the GTK main loop and report there: an error text, or nothing on success.
-// Storing may make the desktop ask to unlock or create a keyring.
-using StoreDone = std::function<void(std::optional<std::string> error)>;
-void storeKey(const std::string& key, StoreDone done);
-void forgetStoredKey(StoreDone done);
+// These run on the GTK main loop and report there exactly once, within kSecretStoreTimeout
+// (then as NoAnswer; the call itself may still finish, unreported, so a keyring that asks the
+// user to unlock it can still take the key).
+using SecretStoreDone = std::function<void(SecretStoreAnswer)>;
+using StoredKeyFound = std::function<void(SecretStoreAnswer, std::optional<std::string> key)>;
+void lookUpStoredKeyAsync(const std::string& app_id, StoredKeyFound done);
+void storeKey(const std::string& app_id, const std::string& key, SecretStoreDone done);
+void forgetStoredKey(const std::string& app_id, SecretStoreDone done);
 
 } // namespace tidewisp

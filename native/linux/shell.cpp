@@ -2,6 +2,7 @@
 // until the window is closed.
 #include "shell.h"
 
+#include "api_key.h"
 #include "context_menu.h"
 #include "exit_signals.h"
 #include "keys.h"
@@ -10,7 +11,6 @@
 #include "profile_folder.h"
 #include "render_node.h"
 #include "secret_store.h"
-#include "service_key.h"
 #include "shell_plan.h"
 #include "startup_trace.h"
 #include "test_trace.h"
@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include <gtk/gtk.h>
 #include <malloc.h>
@@ -35,7 +36,7 @@ struct Shell {
     WebKitWebContext* context = nullptr;
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
-    ServiceKeyState key; // the key dialog's context and the key the pages hold
+    ApiKeyShell key; // the key's flow, its dialog and the key the pages hold
     ContextMenuActions menu_actions;
 };
 
@@ -122,11 +123,17 @@ void applyRenderer(const RendererChoice& choice) {
 } // namespace
 
 Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descriptor) {
+    // Before anything changes it: programs started for the user get it back.
+    gchar** environment = g_get_environ();
+    std::vector<std::string> original_environment(environment,
+                                                  environment + g_strv_length(environment));
+    g_strfreev(environment);
     openStartupTrace(startupTraceDescriptor(environmentValue));
     traceMilestone("shell-start");
-    auto plan = planShell(descriptor,
-                          {Platform::Linux, environmentValue,
-                           [] { return lookUpStoredKey(kStoreLookupBound); }, renderNodeUsable()});
+    const std::string app_id = descriptor.settings.packaging.bundle_id;
+    auto plan = planShell(descriptor, {Platform::Linux, environmentValue,
+                                       [&] { return lookUpStoredKey(app_id, kStoreLookupBound); },
+                                       renderNodeUsable()});
     if (!plan) {
         return Unexpected{plan.error()};
     }
@@ -171,7 +178,8 @@ Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descript
         !usable) {
         return Unexpected{usable.error()};
     }
-    shell->context = createWebContext(app.protocol, {data_folder, cache_folder, app.automation});
+    shell->context = createWebContext(
+        app.protocol, {data_folder, cache_folder, app.automation, app.service_without_proxy});
     if (app.limit_media_plugins) {
         limitPageMediaPlugins(shell->context, cache_folder);
     }
@@ -188,19 +196,20 @@ Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descript
     // window.close() from a page, or the end of an automation session.
     g_signal_connect(shell->view, "close", G_CALLBACK(closeWindowOnViewClose), shell->window);
 
-    shell->key.dialog.parent = GTK_WINDOW(shell->window);
-    shell->key.dialog.model = app.model;
-    shell->key.dialog.service_base = app.service_base;
-    shell->key.dialog.source = app.key.source;
-    shell->key.dialog.key_stored = app.key.source == KeySource::SecretStore;
+    shell->key.flow = startApiKeyFlow(app.key, app.model, "keyring");
+    shell->key.window = GTK_WINDOW(shell->window);
     shell->key.view = shell->view;
+    shell->key.app_id = app_id;
     shell->key.origin = app.origin;
     shell->key.settings_base = app.settings_base_url;
-    shell->key.key = app.key.value;
+    shell->key.service_base = app.service_base;
+    shell->key.without_proxy = app.service_without_proxy;
     shell->key.offer_dialog = app.offer_key_dialog;
-    followServiceKey(shell->key);
+    shell->key.original_environment = std::move(original_environment);
+    shell->key.dropped_variables = app.dropped_variables;
+    followApiKey(shell->key);
     shell->menu_actions.open_key_dialog = [key = &shell->key] {
-        openKeyDialog(*key);
+        showApiKeyDialog(*key);
     };
     // Drops never reach the page: the view is no drop target at all.
     gtk_drag_dest_unset(GTK_WIDGET(shell->view));

@@ -69,6 +69,10 @@ WebKitWebContext* createWebContext(const AssetProtocol& protocol,
     WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
         "base-data-directory", options.data_directory.c_str(), "base-cache-directory",
         options.cache_directory.c_str(), nullptr);
+    if (options.without_proxy) {
+        webkit_website_data_manager_set_network_proxy_settings(
+            data_manager, WEBKIT_NETWORK_PROXY_MODE_NO_PROXY, nullptr);
+    }
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data_manager);
     g_object_unref(data_manager);
 

@@ -17,6 +17,7 @@ struct WebContextOptions {
     std::string data_directory;  // website data (storage, cookies)
     std::string cache_directory; // caches
     bool automation_allowed = false;
+    bool without_proxy = false; // the page's requests go straight to their host
 };
 
 struct WebViewOptions {

@@ -15,19 +15,30 @@ export const PERSONA_INSTRUCTION = [
   "    You have peach colored hair and eyes and wear a orange colored salmon hoodie/dress.",
 ].join("\n");
 
-// `timeoutMs` is for tests only; the page always uses REPLY_TIMEOUT_MS.
+// `currentKey` gives the key for each request: the shell may hand the page a new key at any time
+// (tidewispSetApiKey), and the next prompt uses it. `timeoutMs` is for tests only; the page
+// always uses REPLY_TIMEOUT_MS.
 export function makeAskPersona(
   { apiKey, model: modelName = DEFAULT_MODEL, apiBaseUrl },
-  { timeoutMs = REPLY_TIMEOUT_MS } = {},
+  { timeoutMs = REPLY_TIMEOUT_MS, currentKey = () => apiKey } = {},
 ) {
-  const model = new GoogleGenerativeAI(apiKey).getGenerativeModel(
-    { model: modelName, systemInstruction: PERSONA_INSTRUCTION },
-    { baseUrl: apiBaseUrl, timeout: timeoutMs },
-  );
+  // One model handle per key, made again only when the key changed.
+  let handle = null;
+  let handleKey;
+  function modelFor(key) {
+    if (handle === null || key !== handleKey) {
+      handle = new GoogleGenerativeAI(key).getGenerativeModel(
+        { model: modelName, systemInstruction: PERSONA_INSTRUCTION },
+        { baseUrl: apiBaseUrl, timeout: timeoutMs },
+      );
+      handleKey = key;
+    }
+    return handle;
+  }
   // Each prompt travels alone; any failure becomes the apology and is otherwise dropped.
   return async function askPersona(prompt) {
     try {
-      const result = await model.generateContent(prompt);
+      const result = await modelFor(currentKey()).generateContent(prompt);
       return result.response.text();
     } catch {
       return FALLBACK_REPLY;
@@ -35,4 +46,4 @@ export function makeAskPersona(
   };
 }
 
-export const askPersona = makeAskPersona(readSettings());
+export const askPersona = makeAskPersona(readSettings(), { currentKey: () => readSettings().apiKey });

@@ -2,8 +2,9 @@
 // base address.
 //
 // The shell defines a frozen global `tidewispSettings` = {apiKey, model, apiBaseUrl?} before any
-// page script runs. Opened in a plain browser there is none: an empty key, the default model and
-// the public endpoint.
+// page script runs; `apiKey` reads the key the shell handed the page last, so read it at each
+// use. Opened in a plain browser there is none: an empty key, the default model and the public
+// endpoint.
 //
 // `model` is a model id of 1 to 64 characters from [a-z0-9.-]; anything else means the default,
 // `gemini-flash-latest`, the service's alias for its current Flash model.

@@ -47,7 +47,9 @@ test("settings: the shell's values, else an empty key, the default model and the
 });
 
 test("the page's askPersona sends the persona instruction and the prompt alone, key in its header only", async () => {
-  globalThis.tidewispSettings = Object.freeze({ apiKey: KEY, apiBaseUrl: "http://127.0.0.1:8089/" });
+  // As the shell's start-up script does: the key in a closure, read through a getter.
+  let shellKey = KEY;
+  globalThis.tidewispSettings = Object.freeze({ get apiKey() { return shellKey; }, apiBaseUrl: "http://127.0.0.1:8089/" });
   const { askPersona, makeAskPersona } = await import("../scripts/persona.js");
   const calls = [];
   globalThis.fetch = async (url, init) => {
@@ -70,9 +72,15 @@ test("the page's askPersona sends the persona instruction and the prompt alone, 
     assert.equal(init.headers["x-goog-api-key"], KEY);
     assert.ok(!url.includes(KEY) && !init.body.includes(KEY));
   }
+  // A key the shell hands the running page applies to the next prompt; so does taking it away.
+  for (const next of ["AIzaSyD-a-new-key-handed-to-the-page_99", ""]) {
+    shellKey = next;
+    await askPersona("again");
+    assert.equal(calls.at(-1).init.headers["x-goog-api-key"], next);
+  }
   const chosen = makeAskPersona(readSettings({ tidewispSettings: { apiKey: KEY, model: "gemini-3.5-flash-lite" } }));
   await chosen("abc");
-  assert.equal(calls[2].url, "https://generativelanguage.googleapis.com/v1beta/models/gemini-3.5-flash-lite:generateContent");
+  assert.equal(calls.at(-1).url, "https://generativelanguage.googleapis.com/v1beta/models/gemini-3.5-flash-lite:generateContent");
 });
 
 test("askPersona never rejects: every failure is the apology, and nothing reaches the console", async (t) => {

@@ -1,0 +1,43 @@
+// The API key in the running Linux shell: the core's flow run against the GTK dialog, the Secret
+// Service, the key check and the page; the dialog's one automatic opening after the home page
+// has loaded; and the chat field's keyboard focus then and whenever the dialog closes.
+#pragma once
+
+#include "api_key_dialog.h"
+#include "api_key_flow.h"
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include <webkit2/webkit2.h>
+
+namespace tidewisp {
+
+struct ApiKeyShell {
+    ApiKeyFlow flow;
+    GtkWindow* window = nullptr;
+    WebKitWebView* view = nullptr;
+    std::string app_id;        // names the app's items in the secret store
+    std::string origin;        // the settings script reaches only this origin's pages
+    std::string settings_base; // the base address the settings script names, or ""
+    std::string service_base;  // where the key check goes
+    bool without_proxy = false;
+    bool offer_dialog = false; // open the dialog once, after the home page has loaded
+    // For programs started for the user (the link's browser): the environment as the app found
+    // it, and the variables that stay out of it.
+    std::vector<std::string> original_environment;
+    std::vector<std::string> dropped_variables;
+
+    ApiKeyDialog* dialog = nullptr; // the open dialog; at most one
+    std::deque<ApiKeyEvent> pending;
+    bool dispatching = false;
+};
+
+// Wires `shell` to its view. `shell` must live as long as the view.
+void followApiKey(ApiKeyShell& shell);
+
+// Opens the dialog, or brings the open one to the front (the context menu's "Gemini API key…").
+void showApiKeyDialog(ApiKeyShell& shell);
+
+} // namespace tidewisp

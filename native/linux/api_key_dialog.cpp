@@ -1,0 +1,213 @@
+// The dialog's widgets and their signals. Not modal: a modal grab would make GTK ignore the main
+// window's close button. The two text lines keep a fixed size, so the layout never jumps when
+// their words change; Tab runs entry, "Show the key", Check, Forget, Cancel, Save.
+#include "api_key_dialog.h"
+
+namespace tidewisp {
+
+enum Response { kCheck = 1, kForget, kSave };
+
+struct ApiKeyDialog {
+    ApiKeyDialogHooks hooks;
+    GtkWidget* dialog = nullptr;
+    GtkWidget* entry = nullptr;
+    GtkWidget* key_state = nullptr;
+    GtkWidget* status = nullptr;
+    GtkWidget* forget = nullptr;
+    GtkWidget* save = nullptr;
+    GtkWidget* question = nullptr;
+};
+
+namespace {
+
+constexpr int kLineChars = 60;
+constexpr const char* kSaveLabel = "_Save";
+constexpr const char* kSaveAnywayLabel = "_Save anyway";
+
+std::string whereToGetOne() {
+    gchar* markup = g_markup_printf_escaped(
+        "Wrenna's replies come from Google's Gemini service, which needs an API key. Get one at "
+        "<a href=\"%s\">aistudio.google.com/apikey</a> (it opens in your browser) and paste it "
+        "here.",
+        std::string(kApiKeyPage).c_str());
+    std::string text(markup);
+    g_free(markup);
+    return text;
+}
+
+GtkWidget* wrappedLabel() {
+    GtkWidget* label = gtk_label_new(nullptr);
+    gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+    gtk_label_set_width_chars(GTK_LABEL(label), kLineChars);
+    gtk_label_set_max_width_chars(GTK_LABEL(label), kLineChars);
+    gtk_label_set_xalign(GTK_LABEL(label), 0);
+    gtk_label_set_yalign(GTK_LABEL(label), 0);
+    return label;
+}
+
+// Room for `lines` lines whatever the label says.
+void reserveLines(GtkWidget* label, int lines) {
+    std::string sample = "X";
+    for (int i = 1; i < lines; ++i) {
+        sample += "\nX";
+    }
+    PangoLayout* layout = gtk_widget_create_pango_layout(label, sample.c_str());
+    int height = 0;
+    pango_layout_get_pixel_size(layout, nullptr, &height);
+    g_object_unref(layout);
+    gtk_widget_set_size_request(label, -1, height);
+}
+
+void closeQuestion(ApiKeyDialog& self) {
+    if (self.question != nullptr) {
+        g_signal_handlers_disconnect_by_data(self.question, &self);
+        gtk_widget_destroy(self.question);
+        self.question = nullptr;
+    }
+}
+
+std::string entryText(const ApiKeyDialog& self) {
+    return gtk_entry_get_text(GTK_ENTRY(self.entry));
+}
+
+void respond(GtkDialog*, int response, gpointer data) {
+    auto& self = *static_cast<ApiKeyDialog*>(data);
+    switch (response) {
+    case kCheck:
+        self.hooks.event(CheckPressed{entryText(self)});
+        break;
+    case kSave:
+        self.hooks.event(SavePressed{entryText(self)});
+        break;
+    case kForget:
+        self.hooks.event(ForgetPressed{});
+        break;
+    default: // Cancel, Escape, the close button: nothing changes
+        gtk_widget_destroy(self.dialog);
+    }
+}
+
+void destroyed(GtkWidget*, gpointer data) {
+    auto* self = static_cast<ApiKeyDialog*>(data);
+    closeQuestion(*self);
+    const auto event = std::move(self->hooks.event);
+    delete self;
+    event(DialogClosed{});
+}
+
+} // namespace
+
+ApiKeyDialog* openApiKeyDialog(GtkWindow* parent, ApiKeyDialogHooks hooks) {
+    auto* self = new ApiKeyDialog{std::move(hooks)};
+    GtkWidget* dialog = gtk_dialog_new();
+    self->dialog = dialog;
+    gtk_window_set_title(GTK_WINDOW(dialog), std::string(kApiKeyDialogTitle).c_str());
+    gtk_window_set_transient_for(GTK_WINDOW(dialog), parent);
+    gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
+    gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
+
+    GtkWidget* check = gtk_dialog_add_button(GTK_DIALOG(dialog), "C_heck", kCheck);
+    self->forget = gtk_dialog_add_button(GTK_DIALOG(dialog), "_Forget", kForget);
+    gtk_dialog_add_button(GTK_DIALOG(dialog), "_Cancel", GTK_RESPONSE_CANCEL);
+    self->save = gtk_dialog_add_button(GTK_DIALOG(dialog), kSaveAnywayLabel, kSave);
+    // Wide enough for its longer label from the start.
+    int save_width = 0;
+    gtk_widget_get_preferred_width(self->save, nullptr, &save_width);
+    gtk_widget_set_size_request(self->save, save_width, -1);
+    gtk_button_set_label(GTK_BUTTON(self->save), kSaveLabel);
+    gtk_style_context_add_class(gtk_widget_get_style_context(self->save),
+                                GTK_STYLE_CLASS_SUGGESTED_ACTION);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), kSave);
+    // Check and Forget on the left, apart from the answers Cancel and Save.
+    GtkWidget* buttons = gtk_widget_get_parent(check);
+    gtk_button_box_set_child_secondary(GTK_BUTTON_BOX(buttons), check, TRUE);
+    gtk_button_box_set_child_secondary(GTK_BUTTON_BOX(buttons), self->forget, TRUE);
+
+    GtkWidget* box = gtk_dialog_get_content_area(GTK_DIALOG(dialog));
+    gtk_box_set_spacing(GTK_BOX(box), 10);
+    gtk_container_set_border_width(GTK_CONTAINER(box), 12);
+
+    GtkWidget* intro = wrappedLabel();
+    gtk_label_set_markup(GTK_LABEL(intro), whereToGetOne().c_str());
+    g_signal_connect(intro, "activate-link",
+                     G_CALLBACK(+[](GtkLabel*, const gchar* uri, gpointer data) -> gboolean {
+                         static_cast<ApiKeyDialog*>(data)->hooks.open_link(uri);
+                         return TRUE;
+                     }),
+                     self);
+    gtk_box_pack_start(GTK_BOX(box), intro, FALSE, FALSE, 0);
+
+    self->key_state = wrappedLabel();
+    reserveLines(self->key_state, 2);
+    gtk_box_pack_start(GTK_BOX(box), self->key_state, FALSE, FALSE, 0);
+
+    self->entry = gtk_entry_new();
+    gtk_entry_set_visibility(GTK_ENTRY(self->entry), FALSE);
+    gtk_entry_set_input_purpose(GTK_ENTRY(self->entry), GTK_INPUT_PURPOSE_PASSWORD);
+    gtk_entry_set_activates_default(GTK_ENTRY(self->entry), TRUE);
+    gtk_entry_set_placeholder_text(GTK_ENTRY(self->entry), "Paste your API key");
+    atk_object_set_name(gtk_widget_get_accessible(self->entry), "Gemini API key");
+    g_signal_connect(self->entry, "changed", G_CALLBACK(+[](GtkEditable*, gpointer data) {
+                         static_cast<ApiKeyDialog*>(data)->hooks.event(KeyEdited{});
+                     }),
+                     self);
+    gtk_box_pack_start(GTK_BOX(box), self->entry, FALSE, FALSE, 0);
+
+    GtkWidget* show = gtk_check_button_new_with_mnemonic("Sho_w the key");
+    g_signal_connect(show, "toggled", G_CALLBACK(+[](GtkToggleButton* toggle, gpointer entry) {
+                         gtk_entry_set_visibility(GTK_ENTRY(entry),
+                                                  gtk_toggle_button_get_active(toggle));
+                     }),
+                     self->entry);
+    gtk_box_pack_start(GTK_BOX(box), show, FALSE, FALSE, 0);
+
+    self->status = wrappedLabel();
+    reserveLines(self->status, 4);
+    gtk_box_pack_start(GTK_BOX(box), self->status, FALSE, FALSE, 0);
+
+    g_signal_connect(dialog, "response", G_CALLBACK(respond), self);
+    g_signal_connect(dialog, "destroy", G_CALLBACK(destroyed), self);
+    gtk_widget_show_all(dialog);
+    gtk_widget_grab_focus(self->entry);
+    gtk_window_present(GTK_WINDOW(dialog));
+    return self;
+}
+
+void presentApiKeyDialog(ApiKeyDialog& self) {
+    gtk_window_present(GTK_WINDOW(self.dialog));
+}
+
+void showApiKeyDialogView(ApiKeyDialog& self, const ApiKeyDialogView& view) {
+    gtk_label_set_text(GTK_LABEL(self.key_state), view.key_state.c_str());
+    gtk_label_set_text(GTK_LABEL(self.status), view.status.c_str());
+    for (int response : {kCheck, kSave, kForget}) {
+        gtk_dialog_set_response_sensitive(GTK_DIALOG(self.dialog), response, !view.busy);
+    }
+    gtk_widget_set_visible(self.forget, view.forget_shown);
+    gtk_button_set_label(GTK_BUTTON(self.save), view.save_anyway ? kSaveAnywayLabel : kSaveLabel);
+}
+
+void askToForget(ApiKeyDialog& self, const std::string& question) {
+    closeQuestion(self);
+    self.question =
+        gtk_message_dialog_new(GTK_WINDOW(self.dialog), GTK_DIALOG_DESTROY_WITH_PARENT,
+                               GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", question.c_str());
+    gtk_window_set_title(GTK_WINDOW(self.question), "Forget the key?");
+    gtk_dialog_add_buttons(GTK_DIALOG(self.question), "_Cancel", GTK_RESPONSE_CANCEL, "_Forget",
+                           GTK_RESPONSE_ACCEPT, nullptr);
+    gtk_dialog_set_default_response(GTK_DIALOG(self.question), GTK_RESPONSE_CANCEL);
+    g_signal_connect(self.question, "response",
+                     G_CALLBACK(+[](GtkDialog*, int response, gpointer data) {
+                         auto& owner = *static_cast<ApiKeyDialog*>(data);
+                         closeQuestion(owner);
+                         owner.hooks.event(ForgetAnswered{response == GTK_RESPONSE_ACCEPT});
+                     }),
+                     &self);
+    gtk_window_present(GTK_WINDOW(self.question));
+}
+
+void closeApiKeyDialog(ApiKeyDialog& self) {
+    gtk_widget_destroy(self.dialog);
+}
+
+} // namespace tidewisp
