@@ -1,17 +1,22 @@
 #!/usr/bin/python3
-"""The service key on Linux, with the real app under a display, a real Secret Service
-(gnome-keyring on this session bus) and the mock service: where the key comes from, the key
-dialog driven over AT-SPI (its four check outcomes, Save, Cancel), the model setting, and the
-safe forms (inspector variables, plain-http base addresses). Keys here are made up.
-Run inside dbus-run-session with DISPLAY set. Usage: keys_check.py APP_BINARY"""
+"""The Gemini API key on Linux, with the real app under a display, a real Secret Service
+(gnome-keyring on this session bus, or a private bus without one, or with one that never
+answers) and the mock service: where the key comes from, the key dialog driven over AT-SPI
+(checks, Save that checks first, Save anyway, Forget, Cancel, the Tab order), a saved key
+applied to the running conversation, the keyboard focus, the environment of every child
+process, proxies, and the safe forms (inspector variables, plain-http base addresses). Keys
+here are made up. Run inside dbus-run-session with DISPLAY set.
+Usage: keys_check.py APP_BINARY (KEYS_ONLY=case,case runs only those)"""
 import base64
 import json
 import os
 import shutil
 import socket
+import socketserver
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import urllib.request
 
@@ -28,6 +33,7 @@ OTHER_KEY = "AIzaSyKeysCheck-other-made-up-key_45678"
 assert len(GOOD_KEY) == len(OTHER_KEY) == 39
 BAD_KEY = "not-a-real-key"
 DEFAULT_PATH = "/v1beta/models/gemini-flash-latest:generateContent"
+APP_ID = "com.brookfold.tidewisp"
 
 failures = 0
 
@@ -93,13 +99,17 @@ def secret_tool(*args, stdin=None):
     return subprocess.run(["secret-tool", *args], input=stdin, capture_output=True, text=True, timeout=20)
 
 
-def stored_key():
-    result = secret_tool("lookup", "service", "generativelanguage")
+def stored_key(by_app=False):
+    """The key secret-tool finds: any, or only the app's own item."""
+    mine = ("application", APP_ID) if by_app else ()
+    result = secret_tool("lookup", "service", "generativelanguage", *mine)
     return result.stdout if result.returncode == 0 else None
 
 
-def store_key(key):
-    secret_tool("store", "--label=made-up key", "service", "generativelanguage", stdin=key)
+def store_key(key, by_app=False):
+    """As the README shows (by hand), or as the app stores it."""
+    mine = ("application", APP_ID) if by_app else ()
+    secret_tool("store", "--label=made-up key", "service", "generativelanguage", *mine, stdin=key)
 
 
 def clear_store():
@@ -158,6 +168,7 @@ class App:
         if bus:
             environment["DBUS_SESSION_BUS_ADDRESS"] = bus
         environment.update(env or {})
+        self.environment = environment
         self.stderr_path = os.path.join(self.scratch, "stderr")
         with open(self.stderr_path, "wb") as stderr:
             self.process = subprocess.Popen([app_binary], env=environment, stdout=subprocess.DEVNULL, stderr=stderr)
@@ -200,6 +211,49 @@ class App:
                 subprocess.run(["xdotool", "key", key], timeout=30)
         return True
 
+    def field_focused(self):
+        """The chat field holds the keyboard focus (so the home page has loaded)."""
+        root = self.accessible()
+        field = root and find(root, "entry", "Ask Wrenna!")
+        return bool(field) and field.get_state_set().contains(Atspi.StateType.FOCUSED)
+
+    def type_prompt(self, prompt):
+        """Types as a user would, without clicking anywhere first, and presses Enter."""
+        subprocess.run(["xdotool", "type", "--delay", "5", prompt], timeout=30)
+        subprocess.run(["xdotool", "key", "Return"], timeout=30)
+
+    def open_dialog_from_menu(self):
+        """The context menu's "Gemini API key…", as a user opens the dialog again."""
+        window = self.window()
+        subprocess.run(["xdotool", "mousemove", "--window", window, "200", "300", "click", "3"], timeout=30)
+        item = wait_for(lambda: find(self.accessible(), "menu item", "Gemini API key\u2026"), 10)
+        if item:
+            press(item)
+        return self.dialog(20)
+
+    def dialog_gone(self):
+        return find(self.accessible(), "dialog", DIALOG_TITLE) is None
+
+    def page_shows(self, text):
+        page = find(self.accessible(), "document web")
+        return any(text in (text_of(node) or "") for node in walk(page))
+
+    def descendants(self):
+        """Every process below the app, by way of /proc."""
+        parents = {}
+        for entry in os.listdir("/proc"):
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    parents[int(entry)] = int(f.read().rsplit(")", 1)[1].split()[1])
+            except (ValueError, OSError, IndexError):
+                continue
+        found, frontier = [], [self.process.pid]
+        while frontier:
+            children = [pid for pid, parent in parents.items() if parent in frontier]
+            found += children
+            frontier = children
+        return found
+
     def stderr(self):
         with open(self.stderr_path, encoding="utf-8", errors="replace") as f:
             return f.read()
@@ -215,15 +269,16 @@ class App:
         shutil.rmtree(self.scratch, ignore_errors=True)
 
 
+def dialog_labels(dialog):
+    """The dialog's lines: where to get a key, whether one is saved, the answer line."""
+    return [text_of(node) for node in walk(dialog) if node.get_role_name() == "label"]
+
+
 def dialog_status(dialog, previous=""):
     """The dialog's answer line once it has settled on something new."""
-    intro = find(dialog, "label")
-
     def current():
-        for node in walk(dialog):
-            if node.get_role_name() == "label" and node != intro:
-                return text_of(node)
-        return None
+        labels = dialog_labels(dialog)
+        return labels[2] if len(labels) > 2 else None
 
     def settled():
         text = current()
@@ -232,6 +287,27 @@ def dialog_status(dialog, previous=""):
             return text if current() == text else None  # not caught while it changes
         return None
     return wait_for(settled, 30) or ""
+
+
+def sent_key(mock, prompt, seconds=15):
+    """The key the generateContent call of `prompt` carried ("" for an empty header), once it came."""
+    def sent():
+        return [c for c in mock.prompts()
+                if json.loads(base64.b64decode(c["body"]))["contents"][0]["parts"][0]["text"] == prompt]
+    calls = wait_for(sent, seconds)
+    return calls[0]["headers"].get("x-goog-api-key") if calls else None
+
+
+def tab_order(dialog):
+    """What Tab moves the focus to, five times from the entry."""
+    order = []
+    for _ in range(5):
+        subprocess.run(["xdotool", "key", "Tab"], timeout=10)
+        time.sleep(0.4)
+        order += [node.get_name() for node in walk(dialog)
+                  if node.get_role_name() in ("push button", "check box", "password text", "label")
+                  and node.get_state_set().contains(Atspi.StateType.FOCUSED)]
+    return order
 
 
 def prompt_key(mock, app, prompt):
@@ -248,7 +324,7 @@ def prompt_key(mock, app, prompt):
 
 # --- the cases --------------------------------------------------------------------------------
 
-def dialog_saves_a_key_that_the_next_prompt_carries(binary, mock):
+def a_saved_key_applies_at_once_and_forget_stops_it(binary, mock):
     clear_store()
     app = App(binary, mock.url)
     try:
@@ -256,26 +332,89 @@ def dialog_saves_a_key_that_the_next_prompt_carries(binary, mock):
         check(dialog is not None, "no key anywhere: the key dialog opens by itself")
         if not dialog:
             return
+        state = wait_for(lambda: dialog_labels(dialog)[1].startswith("No key is saved"), 10)
+        check(state, f"it says that no key is saved ({dialog_labels(dialog)[1]!r})")
+        press(find(dialog, "push button", "Cancel"))
+        check(wait_for(app.dialog_gone, 20) and stored_key() is None, "Cancel closes it and stores nothing")
+        check(wait_for(app.field_focused, 10), "the dialog closed: the chat field has the focus")
+        app.type_prompt("first question")
+        check(sent_key(mock, "first question") == "", "typed at once, the first prompt goes out without a key")
+
+        dialog = app.open_dialog_from_menu()
+        check(dialog is not None, "the context menu opens the dialog again")
+        if not dialog:
+            return
         entry = find(dialog, "password text")
         type_into(entry, BAD_KEY)
-        press(find(dialog, "push button", "Check"))
+        press(find(dialog, "push button", "Save"))
         status = dialog_status(dialog)
-        check(status.startswith("The service refused the key: API key not valid."), f"bad key: {status!r}")
+        check(status == "The service refused the key: API key not valid. Please pass a valid API key. The key is "
+              "not saved; Save anyway keeps it all the same.", f"Save checks first: {status!r}")
+        check(find(dialog, "push button", "Save anyway") is not None and stored_key() is None,
+              "a refused key is not stored, and Save anyway is offered")
         type_into(entry, f"  {GOOD_KEY} ")
+        check(wait_for(lambda: find(dialog, "push button", "Save"), 5) is not None, "an edit makes it Save again")
         press(find(dialog, "push button", "Check"))
         status = dialog_status(dialog, status)
         check(status == "The key works with the model gemini-flash-latest.", f"good key: {status!r}")
-        check(find(dialog, "password text") is not None and BAD_KEY not in app.stderr(), "the entry stays masked")
+        check(find(dialog, "password text") is not None, "the entry stays masked")
         press(find(dialog, "push button", "Save"))
-        check(wait_for(lambda: find(app.accessible(), "dialog", DIALOG_TITLE) is None, 20),
-              "Save closes the dialog")
-        check(stored_key() == GOOD_KEY, "Save stores the key where secret-tool finds it")
-        key, path = prompt_key(mock, app, "first question")
-        check(key == GOOD_KEY, f"the next prompt carries the saved key ({key is not None})")
-        check(path == DEFAULT_PATH, f"default model path {path}")
-        check(GOOD_KEY not in app.stderr(), "the key is not in the app's output")
+        check(wait_for(app.dialog_gone, 20), "Save of a working key closes the dialog")
+        check(stored_key(by_app=True) == GOOD_KEY, "... and stores it as the app's own item")
+        check(wait_for(app.field_focused, 10), "the chat field has the focus again")
+        app.type_prompt("second question")
+        check(sent_key(mock, "second question") == GOOD_KEY, "the next prompt carries the saved key, no restart")
+        check(wait_for(lambda: app.page_shows("Reply to: second question"), 10) and
+              app.page_shows("Reply to: first question"), "the conversation from before the key is still shown")
+
+        store_key(OTHER_KEY)  # by hand, as the README shows: Forget leaves it alone
+        dialog = app.open_dialog_from_menu()
+        if not dialog:
+            return
+        check(dialog_labels(dialog)[1] == "A key is saved in the keyring, and Wrenna uses it.",
+              f"it says which key is used: {dialog_labels(dialog)[1]!r}")
+        order = tab_order(dialog)
+        check(order == ["Show the key", "Check", "Forget", "Cancel", "Save"], f"Tab order {order}")
+        press(find(dialog, "push button", "Forget"))
+        question = wait_for(lambda: find(app.accessible(), "alert") or find(app.accessible(), "dialog", "Forget the key?"), 10)
+        check(question is not None and stored_key(by_app=True) == GOOD_KEY, "Forget asks first")
+        if not question:
+            return
+        press(find(question, "push button", "Forget"))
+        status = dialog_status(dialog, dialog_labels(dialog)[2])
+        check(status == "The key is forgotten; Wrenna has no key now.", f"forgotten: {status!r}")
+        check(stored_key(by_app=True) is None and stored_key() == OTHER_KEY, "Forget removes only the app's own key")
+        press(find(dialog, "push button", "Cancel"))
+        wait_for(app.dialog_gone, 20)
+        wait_for(app.field_focused, 10)
+        app.type_prompt("third question")
+        check(sent_key(mock, "third question") == "", "after Forget the next prompt carries no key")
+        check(GOOD_KEY not in app.stderr() and BAD_KEY not in app.stderr(), "no key in the app's output")
     finally:
         app.close()
+
+
+class EndlessAnswer:
+    """Answers every request with 200 and a body that never ends, on the mock's port."""
+    def __init__(self, port):
+        class Handler(socketserver.BaseRequestHandler):
+            def handle(self):
+                self.request.recv(65536)
+                try:
+                    self.request.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n"
+                                         b'{"pad": "')
+                    while True:
+                        self.request.sendall(b"x" * 65536)
+                except OSError:
+                    pass
+        socketserver.TCPServer.allow_reuse_address = True
+        self.server = socketserver.ThreadingTCPServer(("127.0.0.1", port), Handler)
+        self.server.daemon_threads = True
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
 
 
 def dialog_names_an_unknown_model_and_an_unreachable_service(binary, mock):
@@ -294,31 +433,49 @@ def dialog_names_an_unknown_model_and_an_unreachable_service(binary, mock):
         press(find(dialog, "push button", "Check"))
         status = dialog_status(dialog, status)
         check(status.startswith("The service could not be reached"), f"no service: {status!r}")
+        endless = EndlessAnswer(mock.port)
+        try:
+            press(find(dialog, "push button", "Check"))
+            status = dialog_status(dialog, status)
+        finally:
+            endless.close()
+        # Read whole, this answer would only end with the check's 15-second time-out.
+        check(status == "The service could not be reached (the answer did not come from the service). Check the "
+              "connection and try again.", f"an endless answer is read only so far: {status!r}")
+        press(find(dialog, "push button", "Save"))
+        status = dialog_status(dialog, status)
+        check(status.startswith("The key is saved and Wrenna uses it now, but it could not be checked. The service "
+                                "could not be reached") and stored_key(by_app=True) == GOOD_KEY,
+              f"Save with the service unreachable stores, applies and says so: {status!r}")
         mock.start()
         press(find(dialog, "push button", "Cancel"))
-        check(wait_for(lambda: find(app.accessible(), "dialog", DIALOG_TITLE) is None, 20), "Cancel closes it")
-        check(stored_key() is None, "Cancel stores nothing")
+        check(wait_for(app.dialog_gone, 20), "Cancel closes it")
+        key, _ = prompt_key(mock, app, "unchecked")
+        check(key == GOOD_KEY, "the unchecked key is in use")
         check(app.process.poll() is None, "the app runs on")
     finally:
         app.close()
 
 
 def key_sources(binary, mock):
-    """(label, stored key, environment, expected key in the request, expected path); prompts are
-    lower-case words, which xdotool types reliably."""
+    """(label, stored keys (key, as the app's own item), environment, expected key in the request, expected
+    path); prompts are lower-case words, which xdotool types reliably."""
     cases = [
-        ("the stored key, no variable", GOOD_KEY, {"TIDEWISP_MODEL": "gemini-3.5-flash-lite"}, GOOD_KEY,
-         "/v1beta/models/gemini-3.5-flash-lite:generateContent"),
-        ("GEMINI_API_KEY wins over the store", GOOD_KEY, {"GEMINI_API_KEY": OTHER_KEY, "TIDEWISP_MODEL": "Bad/Model"},
-         OTHER_KEY, DEFAULT_PATH),
-        ("an empty GEMINI_API_KEY means no key", GOOD_KEY, {"GEMINI_API_KEY": ""}, "", DEFAULT_PATH),
+        ("a key stored by hand, no variable", [(GOOD_KEY, False)], {"TIDEWISP_MODEL": "gemini-3.5-flash-lite"},
+         GOOD_KEY, "/v1beta/models/gemini-3.5-flash-lite:generateContent"),
+        ("the app's own item wins over one stored by hand", [(OTHER_KEY, False), (GOOD_KEY, True)], {}, GOOD_KEY,
+         DEFAULT_PATH),
+        ("GEMINI_API_KEY wins over the store", [(GOOD_KEY, True)],
+         {"GEMINI_API_KEY": OTHER_KEY, "TIDEWISP_MODEL": "Bad/Model"}, OTHER_KEY, DEFAULT_PATH),
+        ("an empty GEMINI_API_KEY means no key", [(GOOD_KEY, True)], {"GEMINI_API_KEY": ""}, "", DEFAULT_PATH),
     ]
     for number, (label, stored, env, expected_key, expected_path) in enumerate(cases):
         clear_store()
-        store_key(stored)
+        for key, by_app in stored:
+            store_key(key, by_app)
         app = App(binary, mock.url, env)
         try:
-            key, path = prompt_key(mock, app, f"question number {'one two three'.split()[number]}")
+            key, path = prompt_key(mock, app, f"question number {'one two three four'.split()[number]}")
             check(key == expected_key and path == expected_path, f"{label}: key and path {path}")
             check(find(app.accessible(), "dialog", DIALOG_TITLE) is None, f"{label}: no key dialog")
             if env.get("TIDEWISP_MODEL") == "Bad/Model":
@@ -341,22 +498,160 @@ def private_bus(with_services):
     return process, process.stdout.readline().strip(), folder
 
 
-def no_secret_service(binary, mock):
-    bus, address, folder = private_bus(with_services=False)
-    app = App(binary, mock.url, bus=address)
+# Owns the Secret Service's name on a bus and drops every call to it unanswered, as a keyring
+# that hangs does.
+SILENT_SECRET_SERVICE = """
+import sys
+from gi.repository import Gio, GLib
+bus = Gio.DBusConnection.new_for_address_sync(
+    sys.argv[1], Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+    None, None)
+def drop_calls(connection, message, incoming):
+    return None if incoming and message.get_message_type() == Gio.DBusMessageType.METHOD_CALL else message
+bus.add_filter(drop_calls)
+bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+              GLib.Variant("(su)", ("org.freedesktop.secrets", 4)), None, Gio.DBusCallFlags.NONE, -1, None)
+print("ready", flush=True)
+GLib.MainLoop().run()
+"""
+
+
+def without_a_working_keyring(binary, mock):
+    """(label, a silent Secret Service on the bus, what the dialog says after Save)"""
+    cases = [
+        ("no Secret Service on the bus", False, "There is no keyring on this desktop, so the key is not saved."),
+        ("a Secret Service that never answers", True, "The keyring did not answer, so the key is not saved."),
+    ]
+    for label, silent, sentence in cases:
+        bus, address, folder = private_bus(with_services=False)
+        service = None
+        if silent:
+            service = subprocess.Popen(["/usr/bin/python3", "-c", SILENT_SECRET_SERVICE, address],
+                                       stdout=subprocess.PIPE, text=True)
+            service.stdout.readline()
+        app = App(binary, mock.url, bus=address)
+        try:
+            dialog = app.dialog(60)
+            check(dialog is not None, f"{label}: the app starts and offers the dialog")
+            if not dialog:
+                continue
+            type_into(find(dialog, "password text"), GOOD_KEY)
+            press(find(dialog, "push button", "Save"))
+            status = dialog_status(dialog)
+            check(status == sentence + " Wrenna uses it until Tidewisp closes, and Tidewisp asks for it again at the "
+                  "next start; set GEMINI_API_KEY to keep a key across starts.", f"{label}: {status!r}")
+            press(find(dialog, "push button", "Cancel"))
+            wait_for(app.dialog_gone, 20)
+            key, _ = prompt_key(mock, app, f"question {'without keyring' if not silent else 'with a silent one'}")
+            check(key == GOOD_KEY, f"{label}: the key is used for this session")
+            check(app.process.poll() is None and app.stderr().strip() == "",
+                  f"{label}: nothing on stderr ({app.stderr().strip()[:200]!r})")
+        finally:
+            app.close()
+            for process in (service, bus):
+                if process:
+                    process.terminate()
+                    process.wait(10)
+            shutil.rmtree(folder, ignore_errors=True)
+
+
+class LoggingProxy:
+    """An HTTP proxy that forwards nothing and notes every request it gets."""
+    def __init__(self):
+        seen = self.seen = []
+
+        class Handler(socketserver.StreamRequestHandler):
+            def handle(self):
+                seen.append(self.rfile.readline(1024).decode("latin-1").strip())
+                self.wfile.write(b"HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n")
+        self.server = socketserver.ThreadingTCPServer(("127.0.0.1", 0), Handler)
+        self.server.daemon_threads = True
+        self.url = f"http://127.0.0.1:{self.server.server_address[1]}"
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def test_browser(folder):
+    """A browser for https links of our own, which writes down its environment and the link."""
+    script = os.path.join(folder, "browser.sh")
+    with open(script, "w") as f:
+        f.write(f'#!/bin/sh\nprintf %s "$1" > "{folder}/link"\nenv -0 > "{folder}/env.part" && '
+                f'mv "{folder}/env.part" "{folder}/env"\n')
+    os.chmod(script, 0o755)
+    os.makedirs(f"{folder}/data/applications")
+    with open(f"{folder}/data/applications/tidewisp-test-browser.desktop", "w") as f:
+        f.write(f"[Desktop Entry]\nType=Application\nName=Test browser\nExec={script} %u\n"
+                "MimeType=x-scheme-handler/https;\n")
+    os.makedirs(f"{folder}/config")
+    with open(f"{folder}/config/mimeapps.list", "w") as f:
+        f.write("[Default Applications]\nx-scheme-handler/https=tidewisp-test-browser.desktop\n")
+    return {"XDG_CONFIG_HOME": f"{folder}/config",
+            "XDG_DATA_DIRS": f"{folder}/data:" + os.environ.get("XDG_DATA_DIRS", "/usr/local/share:/usr/share")}
+
+
+def the_key_reaches_no_one_else(binary, mock):
+    proxy = LoggingProxy()
+    folder = tempfile.mkdtemp(prefix="tidewisp-browser-")
+    env = {"GEMINI_API_KEY": GOOD_KEY, **test_browser(folder)}
+    for name in ("http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"):
+        env[name] = proxy.url
+    env["no_proxy"] = env["NO_PROXY"] = ""
+    app = App(binary, mock.url, env)
     try:
-        window = wait_for(lambda: subprocess.run(
-            ["xdotool", "search", "--onlyvisible", "--pid", str(app.process.pid), "--name", f"^{DIALOG_TITLE}$"],
-            capture_output=True, text=True).stdout.strip(), 60)
-        check(bool(window), "no Secret Service on the bus: the app starts and offers the dialog")
-        check(app.process.poll() is None and GOOD_KEY not in app.stderr() and app.stderr().strip() == "",
-              f"... with nothing on stderr ({app.stderr().strip()[:200]!r})")
+        check(wait_for(app.field_focused, 60), "once the home page has loaded, the chat field has the focus")
+        app.type_prompt("typed right after start")
+        check(sent_key(mock, "typed right after start") == GOOD_KEY, "typing right after start lands in the field")
+
+        readable, holders = 0, []
+        for pid in app.descendants():
+            try:
+                with open(f"/proc/{pid}/environ", "rb") as f:
+                    names = [entry.split(b"=", 1)[0] for entry in f.read().split(b"\0")]
+            except OSError:
+                continue
+            readable += 1
+            if b"GEMINI_API_KEY" in names:
+                holders.append(pid)
+        check(readable >= 2 and not holders,
+              f"no child process has GEMINI_API_KEY ({readable} read, holders {holders})")
+
+        dialog = app.open_dialog_from_menu()
+        if not dialog:
+            check(False, "the dialog opens from the menu")
+            return
+        press(find(dialog, "push button", "Check"))
+        status = dialog_status(dialog)
+        check(status == "The key works with the model gemini-flash-latest.", f"Check with an empty field checks the "
+              f"key in use: {status!r}")
+        check(proxy.seen == [], f"a proxy for http sees nothing for a service on this machine ({proxy.seen})")
+
+        # From the entry, back one Tab stop to the link, as a keyboard user opens it.
+        type_into(find(dialog, "password text"), "")
+        Atspi.Component.grab_focus(find(dialog, "password text"))
+        for key in ("shift+Tab", "Return"):
+            subprocess.run(["xdotool", "key", key], timeout=10)
+            time.sleep(0.4)
+        browser_env = wait_for(lambda: os.path.exists(f"{folder}/env") and open(f"{folder}/env", "rb").read(), 20)
+        check(bool(browser_env), "the dialog's link opens the browser")
+        if browser_env:
+            with open(f"{folder}/link") as f:
+                check(f.read() == "https://aistudio.google.com/apikey", "... at the page for keys")
+            seen = dict(entry.split("=", 1) for entry in browser_env.decode().split("\0") if "=" in entry)
+            launcher = ("GIO_LAUNCHED_DESKTOP_FILE", "GIO_LAUNCHED_DESKTOP_FILE_PID", "DESKTOP_STARTUP_ID",
+                        "XDG_ACTIVATION_TOKEN", "PWD", "SHLVL", "_")
+            given = {k: v for k, v in app.environment.items() if k != "GEMINI_API_KEY" and k not in launcher}
+            seen = {k: v for k, v in seen.items() if k not in launcher}
+            added = sorted(set(seen) - set(given))
+            changed = sorted(k for k in given if seen.get(k) != given[k])
+            check(not added and not changed,
+                  f"... with the user's environment as it was, without the key (added {added}, changed {changed})")
     finally:
         app.close()
-        bus.terminate()
-        bus.wait(10)
+        proxy.close()
         shutil.rmtree(folder, ignore_errors=True)
-
 
 def listening(port):
     try:
@@ -405,12 +700,14 @@ def main():
                              input="made-up-keyring-password", capture_output=True, text=True, timeout=30)
     check(keyring.returncode == 0, "a Secret Service runs on this session bus")
     mock = Mock()
+    cases = [a_saved_key_applies_at_once_and_forget_stops_it, dialog_names_an_unknown_model_and_an_unreachable_service,
+             key_sources, without_a_working_keyring, the_key_reaches_no_one_else, safe_forms]
+    # KEYS_ONLY=name,name runs only those cases (while working on one).
+    only = [name for name in os.environ.get("KEYS_ONLY", "").split(",") if name]
     try:
-        dialog_saves_a_key_that_the_next_prompt_carries(binary, mock)
-        dialog_names_an_unknown_model_and_an_unreachable_service(binary, mock)
-        key_sources(binary, mock)
-        no_secret_service(binary, mock)
-        safe_forms(binary, mock)
+        for case in cases:
+            if not only or case.__name__ in only:
+                case(binary, mock)
     finally:
         mock.stop()
         clear_store()
