@@ -1,4 +1,5 @@
-// One WinHTTP session per check; the answer is read whole (capped) and classified by the core.
+// One WinHTTP session per check; at most 64 KiB of the answer is read, and the core classifies
+// it.
 #include "key_check_request.h"
 
 #include "wide_text.h"
@@ -12,8 +13,6 @@
 namespace tidewisp::windows {
 namespace {
 
-constexpr DWORD kBodyLimit = 64 * 1024;
-
 struct InternetHandle {
     HINTERNET handle = nullptr;
     ~InternetHandle() {
@@ -26,7 +25,10 @@ std::string failure(const char* step) {
     return std::string(step) + " failed (WinHTTP error " + std::to_string(GetLastError()) + ")";
 }
 
-KeyCheckAnswer exchange(const std::string& url, const std::string& key) {
+} // namespace
+
+KeyCheckAnswer fetchKeyCheckAnswer(const std::string& url, const std::string& key,
+                                   bool without_proxy) {
     KeyCheckAnswer answer;
     const std::wstring wide_url = toWide(url);
     URL_COMPONENTS parts{};
@@ -41,8 +43,10 @@ KeyCheckAnswer exchange(const std::string& url, const std::string& key) {
     const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
     const std::wstring path(parts.lpszUrlPath, parts.dwUrlPathLength);
 
-    InternetHandle session{WinHttpOpen(L"tidewisp", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
-                                       WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0)};
+    const DWORD access =
+        without_proxy ? WINHTTP_ACCESS_TYPE_NO_PROXY : WINHTTP_ACCESS_TYPE_DEFAULT_PROXY;
+    InternetHandle session{
+        WinHttpOpen(L"tidewisp", access, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0)};
     if (!session.handle) {
         answer.transport_error = failure("WinHttpOpen");
         return answer;
@@ -87,28 +91,23 @@ KeyCheckAnswer exchange(const std::string& url, const std::string& key) {
         return answer;
     }
     answer.status = static_cast<int>(status);
-    for (;;) {
-        DWORD available = 0;
-        if (!WinHttpQueryDataAvailable(request.handle, &available) || available == 0)
-            break;
-        const std::size_t before = answer.body.size();
-        answer.body.resize(before + available);
+    // Whatever the service sends, the check holds no more than the limit.
+    answer.body.resize(kKeyCheckAnswerLimit);
+    std::size_t filled = 0;
+    while (filled < kKeyCheckAnswerLimit) {
         DWORD read = 0;
-        if (!WinHttpReadData(request.handle, answer.body.data() + before, available, &read)) {
-            answer.body.resize(before);
+        if (!WinHttpReadData(request.handle, answer.body.data() + filled,
+                             static_cast<DWORD>(kKeyCheckAnswerLimit - filled), &read) ||
+            read == 0)
             break;
-        }
-        answer.body.resize(before + read);
-        if (read == 0 || answer.body.size() > kBodyLimit)
-            break;
+        filled += read;
     }
+    answer.body.resize(filled);
     return answer;
 }
 
-} // namespace
-
-KeyCheckResult sendKeyCheck(const std::string& url, const std::string& key) {
-    return classifyKeyCheck(exchange(url, key));
+KeyCheckResult sendKeyCheck(const std::string& url, const std::string& key, bool without_proxy) {
+    return classifyKeyCheck(fetchKeyCheckAnswer(url, key, without_proxy));
 }
 
 } // namespace tidewisp::windows

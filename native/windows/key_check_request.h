@@ -9,7 +9,12 @@
 namespace tidewisp::windows {
 
 // GET `url` with the key in the x-goog-api-key header only; redirects are not followed (the key
-// would travel on).
-KeyCheckResult sendKeyCheck(const std::string& url, const std::string& key);
+// would travel on). `without_proxy` (a service on this machine) bypasses the system proxy.
+KeyCheckResult sendKeyCheck(const std::string& url, const std::string& key, bool without_proxy);
+
+// The exchange behind it: the status and at most kKeyCheckAnswerLimit bytes of the body, or why
+// there was none.
+KeyCheckAnswer fetchKeyCheckAnswer(const std::string& url, const std::string& key,
+                                   bool without_proxy);
 
 } // namespace tidewisp::windows

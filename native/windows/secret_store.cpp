@@ -1,43 +1,47 @@
 // CredReadW / CredWriteW / CredDeleteW on the app's one generic credential; the key is kept as
-// its UTF-8 bytes, and copies made on the way are wiped.
+// its UTF-8 bytes, and copies made on the way are wiped. A logon session without a credential
+// set (a service or network logon) has no store at all.
 #include "secret_store.h"
 
 #include <windows.h>
 
 #include <wincred.h>
 
-#include <cstdio>
-
 namespace tidewisp::windows {
 namespace {
 
 constexpr wchar_t kTarget[] = L"com.brookfold.tidewisp/gemini-api-key";
 
-std::string lastErrorText(const char* what) {
-    char text[96];
-    std::snprintf(text, sizeof text, "%s failed (error %lu)", what,
-                  static_cast<unsigned long>(GetLastError()));
-    return text;
+SecretStoreAnswer failureOf(DWORD error) {
+    return error == ERROR_NO_SUCH_LOGON_SESSION ? SecretStoreAnswer::NoStore
+                                                : SecretStoreAnswer::Failed;
 }
 
 } // namespace
 
-std::optional<std::string> lookUpStoredKey() {
+StoredKeyLookup readStoredKey() {
     PCREDENTIALW credential = nullptr;
     if (!CredReadW(kTarget, CRED_TYPE_GENERIC, 0, &credential)) {
-        return std::nullopt;
+        const DWORD error = GetLastError();
+        if (error == ERROR_NOT_FOUND)
+            return {SecretStoreAnswer::Done, std::nullopt};
+        return {failureOf(error), std::nullopt};
     }
-    std::optional<std::string> key;
+    StoredKeyLookup found{SecretStoreAnswer::Done, std::nullopt};
     if (credential->CredentialBlobSize > 0 && credential->CredentialBlob != nullptr) {
-        key.emplace(reinterpret_cast<const char*>(credential->CredentialBlob),
-                    credential->CredentialBlobSize);
+        found.key.emplace(reinterpret_cast<const char*>(credential->CredentialBlob),
+                          credential->CredentialBlobSize);
         SecureZeroMemory(credential->CredentialBlob, credential->CredentialBlobSize);
     }
     CredFree(credential);
-    return key;
+    return found;
 }
 
-std::optional<std::string> storeKey(const std::string& key) {
+std::optional<std::string> lookUpStoredKey() {
+    return readStoredKey().key;
+}
+
+SecretStoreAnswer storeKey(const std::string& key) {
     std::string blob = key;
     CREDENTIALW credential{};
     credential.Type = CRED_TYPE_GENERIC;
@@ -48,19 +52,16 @@ std::optional<std::string> storeKey(const std::string& key) {
     credential.Persist = CRED_PERSIST_LOCAL_MACHINE;
     credential.UserName = const_cast<wchar_t*>(L"Tidewisp");
     const bool written = CredWriteW(&credential, 0);
-    const std::string error = written ? "" : lastErrorText("CredWriteW");
+    const DWORD error = written ? ERROR_SUCCESS : GetLastError();
     SecureZeroMemory(blob.data(), blob.size());
-    if (!written) {
-        return error;
-    }
-    return std::nullopt;
+    return written ? SecretStoreAnswer::Done : failureOf(error);
 }
 
-std::optional<std::string> forgetStoredKey() {
-    if (CredDeleteW(kTarget, CRED_TYPE_GENERIC, 0) || GetLastError() == ERROR_NOT_FOUND) {
-        return std::nullopt;
-    }
-    return lastErrorText("CredDeleteW");
+SecretStoreAnswer forgetStoredKey() {
+    if (CredDeleteW(kTarget, CRED_TYPE_GENERIC, 0))
+        return SecretStoreAnswer::Done;
+    const DWORD error = GetLastError();
+    return error == ERROR_NOT_FOUND ? SecretStoreAnswer::Done : failureOf(error);
 }
 
 } // namespace tidewisp::windows

@@ -6,13 +6,14 @@
 // the loop is stopped and its diagnostic returned.
 #include "shell.h"
 
+#include "api_key.h"
 #include "com_object.h"
 #include "context_menu.h"
 #include "dpi.h"
 #include "host_window.h"
-#include "key_dialog.h"
 #include "keys.h"
 #include "page_process.h"
+#include "page_scripts.h"
 #include "secret_store.h"
 #include "single_instance.h"
 #include "web_view.h"
@@ -36,10 +37,6 @@ namespace {
 
 using namespace webview2;
 
-// Posted to the thread once the first navigation is under way: the dialog is modal and its
-// own loop keeps the page loading underneath.
-constexpr UINT kOfferKeyDialog = WM_APP + 21;
-
 struct Shell {
     ShellBuilder builder; // holds the invoke key; no page bridge exists to use it
     ShellPlan plan;       // the request handler reads plan.protocol while the web view lives
@@ -49,7 +46,8 @@ struct Shell {
     ComRef<ICoreWebView2Controller> controller;
     ComRef<ICoreWebView2> web_view;
     Expected<void, std::string> startup; // the first start-up failure, once there is one
-    KeyDialogContext key_dialog;         // what the key dialog needs; lives with the window
+    PageScripts page;                    // the settings script and scripts run in the page
+    ApiKeyShell api_key;                 // the key's flow and dialog; lives with the window
     ContextMenuActions menu_actions;
     // The mute switch and zoom: the file they are kept in ("" when not remembered), what the
     // start applied, and whether it did (a start that failed earlier must not save defaults).
@@ -64,6 +62,7 @@ struct Shell {
     ~Shell() {
         if (window)
             DestroyWindow(window);
+        stopApiKey(api_key);
     }
 
     void fail(std::string diagnostic) {
@@ -203,50 +202,52 @@ Expected<void, std::string> showWebView(Shell& shell) {
         shell.controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
 
     const ShellPlan& app = shell.plan;
-    if (auto set_up = setUpWebView(*shell.web_view, shell.environment, app.protocol,
-                                   {app.origin, app.settings_script});
+    if (auto set_up = setUpWebView(*shell.web_view, shell.environment, app.protocol, {app.origin});
         !set_up) {
         return set_up;
     }
+    shell.page.web_view = shell.web_view;
+    shell.page.origin = app.origin;
+    if (auto settings = setStartUpScript(shell.page, app.settings_script); !settings)
+        return settings;
+    shell.api_key.controller = shell.controller;
+    if (auto key = followApiKey(shell.api_key, *shell.web_view); !key)
+        return key;
     if (auto desktop = behaveLikeADesktopApp(shell); !desktop)
         return desktop;
     applyRememberedView(shell);
     result = shell.web_view->Navigate(toWide(app.start_url).c_str());
     if (FAILED(result))
         return Unexpected{failedTo("the start page could not be opened", result)};
-    if (app.offer_key_dialog)
-        PostThreadMessageW(GetCurrentThreadId(), kOfferKeyDialog, 0, 0);
     return {};
 }
 
-void followKey(Shell& shell) {
+Expected<void, std::string> followKey(Shell& shell, std::vector<std::string> original_environment) {
     const ShellPlan& app = shell.plan;
-    shell.key_dialog.parent = shell.window;
-    shell.key_dialog.model = app.model;
-    shell.key_dialog.service_base = app.service_base;
-    shell.key_dialog.source = app.key.source;
-    shell.key_dialog.key_stored = app.key.source == KeySource::SecretStore;
-    // Opened from the loop, not inside the web view's menu event.
-    shell.menu_actions.open_key_dialog = [] {
-        PostThreadMessageW(GetCurrentThreadId(), kOfferKeyDialog, 0, 0);
+    ApiKeyShell& key = shell.api_key;
+    key.flow = startApiKeyFlow(app.key, app.model, "Credential Manager");
+    key.window = shell.window;
+    key.page = &shell.page;
+    key.settings_base = app.settings_base_url;
+    key.service_base = app.service_base;
+    key.without_proxy = app.service_without_proxy;
+    key.offer_dialog = app.offer_key_dialog;
+    key.original_environment = std::move(original_environment);
+    key.dropped_variables = app.dropped_variables;
+    shell.menu_actions.open_key_dialog = [&key] {
+        showApiKeyDialogLater(key);
     };
-    // The page keeps the key it started with, so the conversation is never lost.
-    shell.key_dialog.apply_key = [](const std::string&, std::string& when) {
-        when = "This conversation stays as it is; Wrenna uses the new key from the next time "
-               "Tidewisp starts.";
-        return false;
-    };
+    return startApiKey(key);
 }
 
 // Runs until WM_QUIT.
 void runMessageLoop(Shell& shell) {
     MSG message{};
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        if (!message.hwnd && message.message == kOfferKeyDialog) {
-            if (shell.window)
-                showKeyDialog(shell.key_dialog);
+        // Tab, Enter and Escape in the key dialog, which is not modal.
+        if (HWND dialog = apiKeyDialogWindow(shell.api_key);
+            dialog && IsDialogMessageW(dialog, &message))
             continue;
-        }
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
@@ -255,6 +256,8 @@ void runMessageLoop(Shell& shell) {
 } // namespace
 
 Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descriptor) {
+    // As the user started the app, before any variable is dropped or set.
+    std::vector<std::string> original_environment = processEnvironment();
     auto plan = planShell(descriptor, {Platform::Windows, environmentValue, lookUpStoredKey});
     if (!plan)
         return Unexpected{plan.error()};
@@ -306,7 +309,8 @@ Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descript
     shell->window = *window;
     if (shell->plan.single_instance)
         markInstanceWindow(shell->window);
-    followKey(*shell);
+    if (auto key = followKey(*shell, std::move(original_environment)); !key)
+        return Unexpected{key.error()};
 
     Shell& run = *shell;
     auto on_controller = makeHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(

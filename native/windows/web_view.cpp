@@ -6,19 +6,12 @@
 #include "wide_text.h"
 
 #include "asset_protocol.h"
-#include "settings_script.h"
 #include "url.h"
 
 namespace tidewisp::windows {
 namespace {
 
 using namespace webview2;
-
-// WebView2 runs start-up scripts in every document; the script itself checks the origin.
-std::wstring originScopedScript(const std::string& origin, const std::string& script) {
-    return toWide("if (window.location.origin === " + jsonStringLiteral(origin) + ") {\n" + script +
-                  "}\n");
-}
 
 // "https://tidewisp.*" for "https://tidewisp.localhost": WebView2 sees the scheme as a host.
 std::wstring requestFilterFor(const std::string& origin) {
@@ -108,13 +101,6 @@ Expected<void, std::string> setUpWebView(ICoreWebView2& web_view,
     result = web_view.add_NewWindowRequested(on_new_window.get(), &token);
     if (FAILED(result))
         return Unexpected{failedTo("new windows could not be refused", result)};
-
-    if (!options.settings_script.empty()) {
-        result = web_view.AddScriptToExecuteOnDocumentCreated(
-            originScopedScript(options.origin, options.settings_script).c_str(), nullptr);
-        if (FAILED(result))
-            return Unexpected{failedTo("the page start-up script could not be added", result)};
-    }
     return {};
 }
 

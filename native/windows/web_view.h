@@ -1,6 +1,6 @@
 // The web view's environment and the web view itself, with every WebView2 setting the app
-// relies on: profile folder, browser arguments and language, the asset scheme, the settings
-// script, and the navigation and new-window policy.
+// relies on: profile folder, browser arguments and language, the asset scheme, and the
+// navigation and new-window policy (the settings script is page_scripts.h's).
 #pragma once
 
 #include "asset_protocol.h"
@@ -19,8 +19,7 @@ struct WebViewEnvironmentOptions {
 };
 
 struct WebViewOptions {
-    std::string origin;          // the only origin pages may navigate to
-    std::string settings_script; // runs before each document's own scripts, documents of origin
+    std::string origin; // the only origin pages may navigate to
 };
 
 // Asks the loader for the environment, with the user's UI language; `completed` runs from the
@@ -30,7 +29,7 @@ Expected<void, std::string> createWebViewEnvironment(
     const ComRef<webview2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>& completed);
 
 // Hands requests for the application scheme to `protocol` (which must outlive the web view),
-// keeps pages and frames on the origin, refuses new windows and adds the settings script.
+// keeps pages and frames on the origin and refuses new windows.
 Expected<void, std::string>
 setUpWebView(webview2::ICoreWebView2& web_view,
              const ComRef<webview2::ICoreWebView2Environment>& environment,

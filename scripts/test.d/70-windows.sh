@@ -40,9 +40,9 @@ start=$SECONDS
 /usr/bin/python3 native/windows/tests/wine_smoke.py "$exe" "$standin" out "$ico" build-windows/wine-test \
     build-windows/native/windows/standin/planted.dll || status=1
 echo "windows: Wine runs took $((SECONDS - start)) s"
-# The key's Credential Manager store and its WinHTTP check.
+# The key's Credential Manager store and its WinHTTP check, then its flow in the app.
 /usr/bin/python3 native/windows/tests/wine_keys.py build-windows/native/windows/tidewisp-key-parts.exe \
-    build-windows/wine-keys || status=1
+    "$exe" "$standin" build-windows/wine-keys || status=1
 
 # Without any WebView2Loader.dll: the built-in loader against stand-in runtimes.
 start=$SECONDS

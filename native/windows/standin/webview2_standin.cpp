@@ -7,6 +7,7 @@
 //   bodies FOLDER        where response bodies go, as N.bin for request N
 //   runtime none         report no installed runtime
 //   environment fail     accept the environment request, then report failure to its handler
+//   loading held         complete no navigation by itself: the `loaded` step does
 //   request METHOD URL [BODY_BYTES|unreadable] [HEADER:VALUE...]   raise WebResourceRequested
 //   navigate URL         raise NavigationStarting
 //   newwindow URL        raise NewWindowRequested
@@ -19,6 +20,16 @@
 //   waitfor PATH         let the message loop run until the file PATH exists (60 s at most)
 //   minimize             minimise the host window
 //   mute                 mute the page's audio, as the user can from the context menu
+//   loaded               raise NavigationCompleted (success) for the last navigation
+//   contextmenu          raise ContextMenuRequested with the runtime's usual items
+//   menuselect LABEL...  pick the item LABEL of the menu the shell made
+//   dialog NAME          record the shell's dialogs as they are now, under NAME
+//   type TEXT            put TEXT into the key dialog's entry, as pasting would
+//   press LABEL...       press the button LABEL (without "&") in the dialog that has it; a
+//                        hidden or greyed-out one is not pressed (the timeline says so)
+//   await idle           let the message loop run until the key dialog is closed or its Check
+//                        button is enabled again (20 s at most)
+//   await window TITLE...   ... until a window TITLE of this thread is shown (20 s at most)
 //   finish ctrlw         write the report, then press Ctrl+W
 //   finish quit [CODE]|close   write the report, then post a quit message (with CODE, 0 if
 //                        none) or close the window
@@ -87,7 +98,12 @@ struct Record {
     std::vector<std::string> frame_navigation_events;
     std::vector<std::string> key_events;
     std::vector<std::string> process_failures;
-    std::vector<std::string> settings; // "name=value" in the order the shell set them
+    // Script runs, start-up scripts added and removed, focus moves, completed loads and button
+    // presses, in the order they happened.
+    std::vector<std::string> timeline;
+    std::vector<std::string> dialogs;           // "dialog" steps
+    std::vector<std::string> environment_names; // the process's, when the environment is made
+    std::vector<std::string> settings;          // "name=value" in the order the shell set them
     std::string allow_external_drop = "null";
     double zoom = 1.0;
     bool muted = false;
@@ -101,6 +117,7 @@ struct Plan {
     std::string bodies_folder;
     bool runtime_missing = false;
     bool environment_fails = false;
+    bool loading_held = false;
     std::vector<std::vector<std::string>> steps;
 };
 
@@ -115,6 +132,7 @@ ComRef<ICoreWebView2NewWindowRequestedEventHandler> new_window_handler;
 ComRef<ICoreWebView2NavigationStartingEventHandler> frame_navigation_handler;
 ComRef<ICoreWebView2AcceleratorKeyPressedEventHandler> key_handler;
 ComRef<ICoreWebView2ProcessFailedEventHandler> process_failed_handler;
+ComRef<ICoreWebView2NavigationCompletedEventHandler> completed_handler;
 ComRef<ICoreWebView2Controller> the_controller;
 ComRef<ICoreWebView2Environment> the_environment;
 ComRef<ICoreWebView2> the_web_view;
@@ -181,6 +199,8 @@ void loadPlan() {
             plan.runtime_missing = step[1] == "none";
         else if (step[0] == "environment" && step.size() > 1)
             plan.environment_fails = step[1] == "fail";
+        else if (step[0] == "loading" && step.size() > 1)
+            plan.loading_held = step[1] == "held";
         else
             plan.steps.push_back(step);
     }
@@ -286,6 +306,8 @@ void writeReport() {
         << ",\"frameNavigationEvents\":" << joined(record.frame_navigation_events)
         << ",\"keyEvents\":" << joined(record.key_events)
         << ",\"processFailures\":" << joined(record.process_failures)
+        << ",\"timeline\":" << joined(record.timeline) << ",\"dialogs\":" << joined(record.dialogs)
+        << ",\"environmentNames\":" << joined(record.environment_names)
         << ",\"settings\":" << joined(record.settings)
         << ",\"allowExternalDrop\":" << record.allow_external_drop << ",\"zoom\":" << record.zoom
         << ",\"muted\":" << (record.muted ? "true" : "false")
@@ -657,10 +679,362 @@ void resizeHost(int width, int height) {
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// ---- the context menu ----------------------------------------------------------------------
+
+class MenuItem final : public ComObject<ICoreWebView2ContextMenuItem> {
+public:
+    MenuItem(std::wstring name, std::wstring label, COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND kind)
+        : name_(std::move(name)), label_(std::move(label)), kind_(kind) {}
+    HRESULT STDMETHODCALLTYPE get_Name(LPWSTR* value) override {
+        *value = coTaskCopy(name_);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Label(LPWSTR* value) override {
+        *value = coTaskCopy(label_);
+        return S_OK;
+    }
+    STANDIN_UNUSED(get_CommandId, INT32*)
+    STANDIN_UNUSED(get_ShortcutKeyDescription, LPWSTR*)
+    STANDIN_UNUSED(get_Icon, IStream**)
+    HRESULT STDMETHODCALLTYPE get_Kind(COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND* value) override {
+        *value = kind_;
+        return S_OK;
+    }
+    STANDIN_UNUSED(put_IsEnabled, BOOL)
+    STANDIN_UNUSED(get_IsEnabled, BOOL*)
+    STANDIN_UNUSED(put_IsChecked, BOOL)
+    STANDIN_UNUSED(get_IsChecked, BOOL*)
+    STANDIN_UNUSED(get_Children, ICoreWebView2ContextMenuItemCollection**)
+    HRESULT STDMETHODCALLTYPE
+    add_CustomItemSelected(ICoreWebView2CustomItemSelectedEventHandler* handler,
+                           EventRegistrationToken* token) override {
+        selected_ = ComRef<ICoreWebView2CustomItemSelectedEventHandler>::share(handler);
+        if (token)
+            token->value = 1;
+        return S_OK;
+    }
+    STANDIN_UNUSED(remove_CustomItemSelected, EventRegistrationToken)
+
+    const std::wstring& label() const { return label_; }
+    // As the runtime does when the user picks a custom item.
+    void select() {
+        if (selected_)
+            selected_->Invoke(this, nullptr);
+    }
+
+private:
+    std::wstring name_;
+    std::wstring label_;
+    COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND kind_;
+    ComRef<ICoreWebView2CustomItemSelectedEventHandler> selected_;
+};
+
+class MenuItems final : public ComObject<ICoreWebView2ContextMenuItemCollection> {
+public:
+    std::vector<ComRef<ICoreWebView2ContextMenuItem>> items;
+    HRESULT STDMETHODCALLTYPE get_Count(UINT32* value) override {
+        *value = static_cast<UINT32>(items.size());
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetValueAtIndex(UINT32 index,
+                                              ICoreWebView2ContextMenuItem** value) override {
+        if (index >= items.size())
+            return E_INVALIDARG;
+        *value = items[index].get();
+        (*value)->AddRef();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE RemoveValueAtIndex(UINT32 index) override {
+        if (index >= items.size())
+            return E_INVALIDARG;
+        items.erase(items.begin() + index);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE InsertValueAtIndex(UINT32 index,
+                                                 ICoreWebView2ContextMenuItem* value) override {
+        if (index > items.size() || !value)
+            return E_INVALIDARG;
+        items.insert(items.begin() + index, ComRef<ICoreWebView2ContextMenuItem>::share(value));
+        return S_OK;
+    }
+};
+
+class MenuArgs final : public ComObject<ICoreWebView2ContextMenuRequestedEventArgs> {
+public:
+    ComRef<MenuItems> items = ComRef<MenuItems>::adopt(new MenuItems);
+    HRESULT STDMETHODCALLTYPE
+    get_MenuItems(ICoreWebView2ContextMenuItemCollection** value) override {
+        *value = items.get();
+        (*value)->AddRef();
+        return S_OK;
+    }
+    STANDIN_UNUSED(get_ContextMenuTarget, ICoreWebView2ContextMenuTarget**)
+    HRESULT STDMETHODCALLTYPE get_Location(POINT* value) override {
+        *value = {10, 10};
+        return S_OK;
+    }
+    STANDIN_UNUSED(put_SelectedCommandId, INT32)
+    STANDIN_UNUSED(get_SelectedCommandId, INT32*)
+    STANDIN_UNUSED(put_Handled, BOOL)
+    STANDIN_UNUSED(get_Handled, BOOL*)
+    STANDIN_UNUSED(GetDeferral, IUnknown**)
+};
+
+ComRef<ICoreWebView2ContextMenuRequestedEventHandler> menu_handler;
+std::vector<ComRef<ICoreWebView2ContextMenuItem>> shown_menu; // the last menu, as shown
+
+// The page's menu over the chat field, as the runtime offers it: editing, navigation, saving,
+// printing and inspecting. The record lists what the shell left and added, by label.
+void raiseContextMenu() {
+    auto args = ComRef<MenuArgs>::adopt(new MenuArgs);
+    const std::pair<const wchar_t*, const wchar_t*> stock[] = {
+        {L"back", L"Back"},   {L"reload", L"Reload"},         {L"", L""},
+        {L"copy", L"Copy"},   {L"paste", L"Paste"},           {L"saveAs", L"Save as"},
+        {L"print", L"Print"}, {L"inspectElement", L"Inspect"}};
+    for (const auto& [name, label] : stock) {
+        const auto kind = *name ? COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_COMMAND
+                                : COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_SEPARATOR;
+        args->items->items.push_back(
+            ComRef<ICoreWebView2ContextMenuItem>::adopt(new MenuItem(name, label, kind)));
+    }
+    HRESULT result = E_UNEXPECTED;
+    if (menu_handler)
+        result = menu_handler->Invoke(the_web_view.get(), args.get());
+    shown_menu = args->items->items;
+    std::string labels;
+    for (const auto& item : shown_menu) {
+        wchar_t* label = nullptr;
+        item->get_Label(&label);
+        labels += (labels.empty() ? "" : ",") + jsonText(takeCoTaskString(label));
+    }
+    record.timeline.push_back(
+        "{\"event\":\"contextMenu\",\"result\":" + std::to_string(static_cast<long>(result)) +
+        ",\"items\":[" + labels + "]}");
+}
+
+void selectMenuItem(const std::string& label) {
+    for (const auto& item : shown_menu) {
+        auto* ours = static_cast<MenuItem*>(item.get());
+        if (toUtf8(ours->label()) == label)
+            ours->select();
+    }
+}
+
+class NavigationCompletedArgs final : public ComObject<ICoreWebView2NavigationCompletedEventArgs> {
+public:
+    HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* value) override {
+        *value = TRUE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* value) override {
+        *value = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* value) override {
+        *value = 1;
+        return S_OK;
+    }
+};
+
+void raiseNavigationCompleted() {
+    record.timeline.push_back("{\"event\":\"navigationCompleted\"}");
+    if (completed_handler) {
+        auto args = ComRef<NavigationCompletedArgs>::adopt(new NavigationCompletedArgs);
+        completed_handler->Invoke(the_web_view.get(), args.get());
+    }
+}
+
+// ---- the shell's dialogs ------------------------------------------------------------------
+
+constexpr wchar_t kKeyDialogTitle[] = L"Tidewisp: Gemini API key";
+
+std::wstring windowText(HWND window) {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(
+        GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+// A control's text as the user reads it: without the mnemonic's "&".
+std::wstring labelOf(HWND control) {
+    std::wstring label;
+    for (wchar_t c : windowText(control)) {
+        if (c != L'&')
+            label += c;
+    }
+    return label;
+}
+
+std::wstring classOf(HWND window) {
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    return name;
+}
+
+// The shown dialog windows (#32770) of this thread, with `title` if given.
+std::vector<HWND> dialogWindows(std::wstring_view title = {}) {
+    struct Search {
+        std::wstring_view title;
+        std::vector<HWND> found;
+    } search{title, {}};
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* into = reinterpret_cast<Search*>(data);
+            if (IsWindowVisible(window) && classOf(window) == L"#32770" &&
+                (into->title.empty() || windowText(window) == into->title))
+                into->found.push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND keyDialog() {
+    const auto found = dialogWindows(kKeyDialogTitle);
+    return found.empty() ? nullptr : found.front();
+}
+
+std::vector<HWND> controlsOf(HWND dialog) {
+    std::vector<HWND> controls;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        controls.push_back(child);
+    return controls;
+}
+
+// Edits by what they are, never by what they hold: the entry may hold a key.
+std::string nameOf(HWND control) {
+    if (classOf(control) == L"Edit")
+        return "entry";
+    return toUtf8(labelOf(control));
+}
+
+std::string rectOf(HWND dialog, HWND control) {
+    RECT rect{};
+    GetWindowRect(control, &rect);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
+    return "[" + std::to_string(rect.left) + "," + std::to_string(rect.top) + "," +
+           std::to_string(rect.right) + "," + std::to_string(rect.bottom) + "]";
+}
+
+std::string describeDialog(HWND dialog) {
+    std::ostringstream out;
+    out << "{\"title\":" << jsonText(std::wstring_view(windowText(dialog)))
+        << ",\"ownedByWindow\":" << (GetWindow(dialog, GW_OWNER) == host_window ? "true" : "false")
+        << ",\"windowEnabled\":" << (IsWindowEnabled(host_window) ? "true" : "false")
+        << ",\"default\":";
+    const LRESULT default_id = SendMessageW(dialog, DM_GETDEFID, 0, 0);
+    HWND default_button =
+        HIWORD(default_id) == DC_HASDEFID ? GetDlgItem(dialog, LOWORD(default_id)) : nullptr;
+    out << (default_button ? jsonText(nameOf(default_button)) : "null");
+    HWND focus = GetFocus();
+    out << ",\"focus\":" << (focus && IsChild(dialog, focus) ? jsonText(nameOf(focus)) : "null");
+    out << ",\"controls\":[";
+    bool first = true;
+    for (HWND control : controlsOf(dialog)) {
+        const LONG_PTR style = GetWindowLongPtrW(control, GWL_STYLE);
+        out << (first ? "" : ",") << "{\"class\":" << jsonText(std::wstring_view(classOf(control)))
+            << ",\"name\":" << jsonText(nameOf(control))
+            << ",\"visible\":" << (IsWindowVisible(control) ? "true" : "false")
+            << ",\"enabled\":" << (IsWindowEnabled(control) ? "true" : "false")
+            << ",\"tabStop\":" << ((style & WS_TABSTOP) ? "true" : "false")
+            << ",\"rect\":" << rectOf(dialog, control);
+        if (classOf(control) == L"Edit")
+            out << ",\"length\":" << GetWindowTextLengthW(control) << ",\"masked\":"
+                << (SendMessageW(control, EM_GETPASSWORDCHAR, 0, 0) ? "true" : "false");
+        out << "}";
+        first = false;
+    }
+    // What Tab visits, from the entry on, as IsDialogMessage goes.
+    out << "],\"tabOrder\":[";
+    HWND entry = nullptr;
+    for (HWND control : controlsOf(dialog)) {
+        if (classOf(control) == L"Edit")
+            entry = control;
+    }
+    HWND at = entry;
+    for (int i = 0; at && i < 20; ++i) {
+        out << (i ? "," : "") << jsonText(nameOf(at));
+        at = GetNextDlgTabItem(dialog, at, FALSE);
+        if (at == entry)
+            break;
+    }
+    out << "]}";
+    return out.str();
+}
+
+void recordDialogs(const std::string& name) {
+    std::string shown;
+    for (HWND dialog : dialogWindows())
+        shown += (shown.empty() ? "" : ",") + describeDialog(dialog);
+    record.dialogs.push_back("{\"name\":" + jsonText(name) + ",\"shown\":[" + shown + "]}");
+}
+
+void typeIntoEntry(const std::string& text) {
+    HWND dialog = keyDialog();
+    for (HWND control : dialog ? controlsOf(dialog) : std::vector<HWND>{}) {
+        if (classOf(control) == L"Edit")
+            SetWindowTextW(control, toWide(text).c_str());
+    }
+}
+
+// Presses as a click would: a checkbox changes, the owner hears BN_CLICKED. Only dialogs that
+// take input are searched, so a question's Cancel wins over the dialog's under it.
+void pressButton(const std::string& label) {
+    HWND button = nullptr;
+    for (HWND dialog : dialogWindows()) {
+        if (!IsWindowEnabled(dialog))
+            continue; // under a modal question
+        for (HWND control : controlsOf(dialog)) {
+            if (classOf(control) == L"Button" && toUtf8(labelOf(control)) == label)
+                button = control;
+        }
+    }
+    const bool pressed = button && IsWindowVisible(button) && IsWindowEnabled(button);
+    record.timeline.push_back("{\"event\":\"press\",\"label\":" + jsonText(label) +
+                              ",\"pressed\":" + (pressed ? "true" : "false") + "}");
+    if (!pressed)
+        return;
+    if ((GetWindowLongPtrW(button, GWL_STYLE) & BS_TYPEMASK) == BS_AUTOCHECKBOX) {
+        const bool checked = SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED;
+        SendMessageW(button, BM_SETCHECK, checked ? BST_UNCHECKED : BST_CHECKED, 0);
+    }
+    SendMessageW(GetParent(button), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(button));
+}
+
+bool keyDialogIdle() {
+    HWND dialog = keyDialog();
+    if (!dialog)
+        return true;
+    for (HWND control : controlsOf(dialog)) {
+        if (labelOf(control) == L"Check")
+            return IsWindowEnabled(control) != FALSE;
+    }
+    return true;
+}
+
 void runStep(std::size_t index);
 
 std::size_t step_after_wait = 0;
 void CALLBACK continueAfterWait(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    runStep(step_after_wait);
+}
+
+std::string joinedFrom(const std::vector<std::string>& words, std::size_t first) {
+    std::string text;
+    for (std::size_t i = first; i < words.size(); ++i)
+        text += (i > first ? " " : "") + words[i];
+    return text;
+}
+
+std::wstring awaited; // a window title, or empty: the key dialog's idleness
+ULONGLONG await_until = 0;
+void CALLBACK checkAwaited(HWND, UINT, UINT_PTR timer, DWORD) {
+    const bool done = awaited.empty() ? keyDialogIdle() : !dialogWindows(awaited).empty();
+    if (!done && GetTickCount64() < await_until)
+        return;
     KillTimer(nullptr, timer);
     runStep(step_after_wait);
 }
@@ -695,6 +1069,24 @@ void runStep(std::size_t index) {
     } else if (verb == "wait" && step.size() > 1) {
         step_after_wait = index + 1;
         SetTimer(nullptr, 0, static_cast<UINT>(std::stoul(step[1])), continueAfterWait);
+        return;
+    } else if (verb == "contextmenu") {
+        raiseContextMenu();
+    } else if (verb == "menuselect" && step.size() > 1) {
+        selectMenuItem(joinedFrom(step, 1));
+    } else if (verb == "loaded") {
+        raiseNavigationCompleted();
+    } else if (verb == "dialog" && step.size() > 1) {
+        recordDialogs(step[1]);
+    } else if (verb == "type" && step.size() > 1) {
+        typeIntoEntry(step[1]);
+    } else if (verb == "press" && step.size() > 1) {
+        pressButton(joinedFrom(step, 1));
+    } else if (verb == "await" && step.size() > 1) {
+        step_after_wait = index + 1;
+        awaited = step[1] == "window" ? toWide(joinedFrom(step, 2)) : std::wstring();
+        await_until = GetTickCount64() + 20'000;
+        SetTimer(nullptr, 0, 50, checkAwaited);
         return;
     } else if (verb == "resize" && step.size() > 2) {
         resizeHost(std::stoi(step[1]), std::stoi(step[2]));
@@ -734,20 +1126,21 @@ std::string zoomMuteAndBackground() {
     return out.str();
 }
 
-// Answers for the web view's later versions up to the one with the mute switch.
-class WebView final : public ComObject<ICoreWebView2_8> {
+// Answers for the web view's later versions up to the one with the context-menu event.
+class WebView final : public ComObject<ICoreWebView2_11> {
 public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (out &&
-            (IsEqualIID(iid, ICoreWebView2::iid) || IsEqualIID(iid, ICoreWebView2_2::iid) ||
-             IsEqualIID(iid, ICoreWebView2_3::iid) || IsEqualIID(iid, ICoreWebView2_4::iid) ||
-             IsEqualIID(iid, ICoreWebView2_5::iid) || IsEqualIID(iid, ICoreWebView2_6::iid) ||
-             IsEqualIID(iid, ICoreWebView2_7::iid))) {
-            *out = static_cast<ICoreWebView2_8*>(this);
-            AddRef();
-            return S_OK;
+        for (const IID& earlier :
+             {ICoreWebView2::iid, ICoreWebView2_2::iid, ICoreWebView2_3::iid, ICoreWebView2_4::iid,
+              ICoreWebView2_5::iid, ICoreWebView2_6::iid, ICoreWebView2_7::iid,
+              ICoreWebView2_8::iid, ICoreWebView2_9::iid, ICoreWebView2_10::iid}) {
+            if (out && IsEqualIID(iid, earlier)) {
+                *out = static_cast<ICoreWebView2_11*>(this);
+                AddRef();
+                return S_OK;
+            }
         }
-        return ComObject<ICoreWebView2_8>::QueryInterface(iid, out);
+        return ComObject<ICoreWebView2_11>::QueryInterface(iid, out);
     }
     HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** value) override;
     STANDIN_UNUSED(get_Source, LPWSTR*)
@@ -757,7 +1150,8 @@ public:
         record.navigations.push_back(jsonText(std::wstring_view(uri ? uri : L"")));
         const std::wstring target = uri ? uri : L"";
         later([target] {
-            raiseNavigation(target);
+            if (raiseNavigation(target) && !plan.loading_held)
+                raiseNavigationCompleted();
             if (!plan_started) {
                 plan_started = true;
                 later([] { runStep(0); });
@@ -781,7 +1175,14 @@ public:
     STANDIN_UNUSED(remove_SourceChanged, EventRegistrationToken)
     STANDIN_UNUSED(add_HistoryChanged, IUnknown*, EventRegistrationToken*)
     STANDIN_UNUSED(remove_HistoryChanged, EventRegistrationToken)
-    STANDIN_UNUSED(add_NavigationCompleted, IUnknown*, EventRegistrationToken*)
+    HRESULT STDMETHODCALLTYPE
+    add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* handler,
+                            EventRegistrationToken* token) override {
+        completed_handler = ComRef<ICoreWebView2NavigationCompletedEventHandler>::share(handler);
+        if (token)
+            token->value = 7;
+        return S_OK;
+    }
     STANDIN_UNUSED(remove_NavigationCompleted, EventRegistrationToken)
     HRESULT STDMETHODCALLTYPE
     add_FrameNavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
@@ -811,6 +1212,8 @@ public:
         LPCWSTR script,
         ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override {
         record.scripts.push_back(jsonText(std::wstring_view(script ? script : L"")));
+        record.timeline.push_back("{\"event\":\"addScript\",\"id\":\"" +
+                                  std::to_string(record.scripts.size()) + "\"}");
         if (handler) {
             auto done =
                 ComRef<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>::share(
@@ -820,8 +1223,22 @@ public:
         }
         return S_OK;
     }
-    STANDIN_UNUSED(RemoveScriptToExecuteOnDocumentCreated, LPCWSTR)
-    STANDIN_UNUSED(ExecuteScript, LPCWSTR, IUnknown*)
+    HRESULT STDMETHODCALLTYPE RemoveScriptToExecuteOnDocumentCreated(LPCWSTR id) override {
+        record.timeline.push_back("{\"event\":\"removeScript\",\"id\":" +
+                                  jsonText(std::wstring_view(id ? id : L"")) + "}");
+        return S_OK;
+    }
+    // Runs nothing: records the script and answers as for a script whose value is undefined.
+    HRESULT STDMETHODCALLTYPE
+    ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* handler) override {
+        record.timeline.push_back("{\"event\":\"executeScript\",\"script\":" +
+                                  jsonText(std::wstring_view(script ? script : L"")) + "}");
+        if (handler) {
+            auto done = ComRef<ICoreWebView2ExecuteScriptCompletedHandler>::share(handler);
+            later([done] { done->Invoke(S_OK, L"null"); });
+        }
+        return S_OK;
+    }
     STANDIN_UNUSED(CapturePreview, int, IStream*, IUnknown*)
     STANDIN_UNUSED(Reload)
     STANDIN_UNUSED(PostWebMessageAsJson, LPCWSTR)
@@ -872,7 +1289,7 @@ public:
     STANDIN_UNUSED(RemoveWebResourceRequestedFilter, LPCWSTR, COREWEBVIEW2_WEB_RESOURCE_CONTEXT)
     STANDIN_UNUSED(add_WindowCloseRequested, IUnknown*, EventRegistrationToken*)
     STANDIN_UNUSED(remove_WindowCloseRequested, EventRegistrationToken)
-    // ICoreWebView2_2 to _7
+    // ICoreWebView2_2 to _10
     STANDIN_UNUSED(add_WebResourceResponseReceived, IUnknown*, EventRegistrationToken*)
     STANDIN_UNUSED(remove_WebResourceResponseReceived, EventRegistrationToken)
     STANDIN_UNUSED(NavigateWithWebResourceRequest, ICoreWebView2WebResourceRequest*)
@@ -908,6 +1325,30 @@ public:
     STANDIN_UNUSED(add_IsDocumentPlayingAudioChanged, IUnknown*, EventRegistrationToken*)
     STANDIN_UNUSED(remove_IsDocumentPlayingAudioChanged, EventRegistrationToken)
     STANDIN_UNUSED(get_IsDocumentPlayingAudio, BOOL*)
+    STANDIN_UNUSED(add_IsDefaultDownloadDialogOpenChanged, IUnknown*, EventRegistrationToken*)
+    STANDIN_UNUSED(remove_IsDefaultDownloadDialogOpenChanged, EventRegistrationToken)
+    STANDIN_UNUSED(get_IsDefaultDownloadDialogOpen, BOOL*)
+    STANDIN_UNUSED(OpenDefaultDownloadDialog)
+    STANDIN_UNUSED(CloseDefaultDownloadDialog)
+    STANDIN_UNUSED(get_DefaultDownloadDialogCornerAlignment,
+                   COREWEBVIEW2_DEFAULT_DOWNLOAD_DIALOG_CORNER_ALIGNMENT*)
+    STANDIN_UNUSED(put_DefaultDownloadDialogCornerAlignment,
+                   COREWEBVIEW2_DEFAULT_DOWNLOAD_DIALOG_CORNER_ALIGNMENT)
+    STANDIN_UNUSED(get_DefaultDownloadDialogMargin, POINT*)
+    STANDIN_UNUSED(put_DefaultDownloadDialogMargin, POINT)
+    STANDIN_UNUSED(add_BasicAuthenticationRequested, IUnknown*, EventRegistrationToken*)
+    STANDIN_UNUSED(remove_BasicAuthenticationRequested, EventRegistrationToken)
+    // ICoreWebView2_11
+    STANDIN_UNUSED(CallDevToolsProtocolMethodForSession, LPCWSTR, LPCWSTR, LPCWSTR, IUnknown*)
+    HRESULT STDMETHODCALLTYPE
+    add_ContextMenuRequested(ICoreWebView2ContextMenuRequestedEventHandler* handler,
+                             EventRegistrationToken* token) override {
+        menu_handler = ComRef<ICoreWebView2ContextMenuRequestedEventHandler>::share(handler);
+        if (token)
+            token->value = 8;
+        return S_OK;
+    }
+    STANDIN_UNUSED(remove_ContextMenuRequested, EventRegistrationToken)
 };
 
 std::string rectJson(const RECT& rect) {
@@ -956,7 +1397,11 @@ public:
     STANDIN_UNUSED(add_ZoomFactorChanged, IUnknown*, EventRegistrationToken*)
     STANDIN_UNUSED(remove_ZoomFactorChanged, EventRegistrationToken)
     STANDIN_UNUSED(SetBoundsAndZoomFactor, RECT, double)
-    STANDIN_UNUSED(MoveFocus, COREWEBVIEW2_MOVE_FOCUS_REASON)
+    HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) override {
+        record.timeline.push_back("{\"event\":\"moveFocus\",\"reason\":" +
+                                  std::to_string(static_cast<int>(reason)) + "}");
+        return S_OK;
+    }
     STANDIN_UNUSED(add_MoveFocusRequested, IUnknown*, EventRegistrationToken*)
     STANDIN_UNUSED(remove_MoveFocusRequested, EventRegistrationToken)
     STANDIN_UNUSED(add_GotFocus, IUnknown*, EventRegistrationToken*)
@@ -1136,8 +1581,23 @@ void raiseProcessFailed(int kind) {
         ",\"navigationsBefore\":" + std::to_string(record.navigations.size()) + "}");
 }
 
-class Environment final : public ComObject<ICoreWebView2Environment> {
+// Answers for the environment's later versions up to the one that makes menu items.
+class Environment final : public ComObject<ICoreWebView2Environment9> {
 public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        for (const IID& earlier :
+             {ICoreWebView2Environment::iid, ICoreWebView2Environment2::iid,
+              ICoreWebView2Environment3::iid, ICoreWebView2Environment4::iid,
+              ICoreWebView2Environment5::iid, ICoreWebView2Environment6::iid,
+              ICoreWebView2Environment7::iid, ICoreWebView2Environment8::iid}) {
+            if (out && IsEqualIID(iid, earlier)) {
+                *out = static_cast<ICoreWebView2Environment9*>(this);
+                AddRef();
+                return S_OK;
+            }
+        }
+        return ComObject<ICoreWebView2Environment9>::QueryInterface(iid, out);
+    }
     HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
         HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
         host_window = parent;
@@ -1168,6 +1628,26 @@ public:
     }
     STANDIN_UNUSED(add_NewBrowserVersionAvailable, IUnknown*, EventRegistrationToken*)
     STANDIN_UNUSED(remove_NewBrowserVersionAvailable, EventRegistrationToken)
+    // ICoreWebView2Environment2 to 8
+    STANDIN_UNUSED(CreateWebResourceRequest, LPCWSTR, LPCWSTR, IStream*, LPCWSTR,
+                   ICoreWebView2WebResourceRequest**)
+    STANDIN_UNUSED(CreateCoreWebView2CompositionController, HWND, IUnknown*)
+    STANDIN_UNUSED(CreateCoreWebView2PointerInfo, IUnknown**)
+    STANDIN_UNUSED(GetAutomationProviderForWindow, HWND, IUnknown**)
+    STANDIN_UNUSED(add_BrowserProcessExited, IUnknown*, EventRegistrationToken*)
+    STANDIN_UNUSED(remove_BrowserProcessExited, EventRegistrationToken)
+    STANDIN_UNUSED(CreatePrintSettings, IUnknown**)
+    STANDIN_UNUSED(get_UserDataFolder, LPWSTR*)
+    STANDIN_UNUSED(add_ProcessInfosChanged, IUnknown*, EventRegistrationToken*)
+    STANDIN_UNUSED(remove_ProcessInfosChanged, EventRegistrationToken)
+    STANDIN_UNUSED(GetProcessInfos, IUnknown**)
+    // ICoreWebView2Environment9
+    HRESULT STDMETHODCALLTYPE CreateContextMenuItem(LPCWSTR label, IStream*,
+                                                    COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND kind,
+                                                    ICoreWebView2ContextMenuItem** value) override {
+        *value = new MenuItem(L"", label ? label : L"", kind);
+        return S_OK;
+    }
 };
 
 std::string
@@ -1225,6 +1705,15 @@ HRESULT startEnvironment(PCWSTR browser_folder, PCWSTR user_data_folder,
         variableText(L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS") +
         ",\"scriptDebuggerPipeVariable\":" + variableText(L"WEBVIEW2_PIPE_FOR_SCRIPT_DEBUGGER") +
         "}";
+    // What the runtime's processes would inherit: names only, values may be secrets.
+    if (wchar_t* block = GetEnvironmentStringsW()) {
+        for (const wchar_t* entry = block; *entry; entry += wcslen(entry) + 1) {
+            const std::wstring_view text(entry);
+            if (const std::size_t equals = text.find(L'='); equals != 0)
+                record.environment_names.push_back(jsonText(text.substr(0, equals)));
+        }
+        FreeEnvironmentStringsW(block);
+    }
     if (!handler)
         return E_POINTER;
     if (plan.runtime_missing)

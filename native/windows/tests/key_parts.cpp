@@ -1,15 +1,22 @@
 // Drives the key's Credential Manager store and its WinHTTP check from the command line, for the
 // tests under Wine:
-//   tidewisp-key-parts store KEY | lookup | forget | check BASE MODEL KEY
+//   tidewisp-key-parts store KEY | lookup | forget | check BASE MODEL KEY | fetch URL KEY
+//                      | environment FILE [URL]
 // lookup prints the key (tests use made-up keys) or "none"; check prints the outcome's name and
-// the dialog's sentence. Exit code 0 unless a step failed.
+// the dialog's sentence, going past the system proxy as the shell does for BASE; fetch prints
+// the status and how many bytes of the body were read, through the system proxy; environment
+// writes URL and then the process's environment to FILE, one a line (it stands in for a
+// browser).
+// Exit code 0 unless a step failed.
 #include "key_check_request.h"
 #include "secret_store.h"
+#include "service_settings.h"
 #include "wide_text.h"
 
 #include <windows.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <string>
 
 using namespace tidewisp;
@@ -31,9 +38,22 @@ const char* outcomeName(KeyCheckOutcome outcome) {
     return "unreachable";
 }
 
-int failed(const std::string& error) {
-    std::printf("error: %s\n", error.c_str());
+int failed(SecretStoreAnswer answer) {
+    std::printf("error: %s\n", answer == SecretStoreAnswer::NoStore ? "no store" : "failed");
     return 1;
+}
+
+int writeEnvironment(const wchar_t* path, const wchar_t* url) {
+    FILE* file = _wfopen(path, L"wb");
+    if (!file)
+        return 1;
+    std::fprintf(file, "%s\n", toUtf8(url).c_str());
+    wchar_t* block = GetEnvironmentStringsW();
+    for (const wchar_t* entry = block; *entry; entry += wcslen(entry) + 1)
+        std::fprintf(file, "%s\n", toUtf8(entry).c_str());
+    FreeEnvironmentStringsW(block);
+    std::fclose(file);
+    return 0;
 }
 
 } // namespace
@@ -41,25 +61,33 @@ int failed(const std::string& error) {
 int wmain(int argc, wchar_t** argv) {
     const std::string command = argc > 1 ? toUtf8(argv[1]) : "";
     if (command == "store" && argc == 3) {
-        if (auto error = storeKey(toUtf8(argv[2])))
-            return failed(*error);
+        if (const auto answer = storeKey(toUtf8(argv[2])); answer != SecretStoreAnswer::Done)
+            return failed(answer);
         std::printf("stored\n");
     } else if (command == "lookup" && argc == 2) {
-        const auto key = lookUpStoredKey();
-        std::printf("%s\n", key ? key->c_str() : "none");
+        const StoredKeyLookup found = readStoredKey();
+        if (found.answer != SecretStoreAnswer::Done)
+            return failed(found.answer);
+        std::printf("%s\n", found.key ? found.key->c_str() : "none");
     } else if (command == "forget" && argc == 2) {
-        if (auto error = forgetStoredKey())
-            return failed(*error);
+        if (const auto answer = forgetStoredKey(); answer != SecretStoreAnswer::Done)
+            return failed(answer);
         std::printf("forgotten\n");
     } else if (command == "check" && argc == 5) {
         const std::string model = toUtf8(argv[3]);
-        const KeyCheckResult result =
-            sendKeyCheck(keyCheckUrl(toUtf8(argv[2]), model), toUtf8(argv[4]));
+        const ServiceBase base = chooseServiceBase(toUtf8(argv[2]));
+        const KeyCheckResult result = sendKeyCheck(keyCheckUrl(effectiveServiceBase(base), model),
+                                                   toUtf8(argv[4]), base.on_this_machine);
         std::printf("%s\n%s\n", outcomeName(result.outcome),
                     keyCheckSentence(result, model).c_str());
+    } else if (command == "fetch" && argc == 4) {
+        const KeyCheckAnswer answer = fetchKeyCheckAnswer(toUtf8(argv[2]), toUtf8(argv[3]), false);
+        std::printf("%d\n%zu\n", answer.status.value_or(0), answer.body.size());
+    } else if (command == "environment" && (argc == 3 || argc == 4)) {
+        return writeEnvironment(argv[2], argc == 4 ? argv[3] : L"");
     } else {
         std::fprintf(stderr, "usage: tidewisp-key-parts store KEY | lookup | forget | "
-                             "check BASE MODEL KEY\n");
+                             "check BASE MODEL KEY | fetch URL KEY | environment FILE [URL]\n");
         return 2;
     }
     std::fflush(stdout);

@@ -130,7 +130,8 @@ process.stdout.write(JSON.stringify({{ settings: s === undefined ? null : s,
 
 
 # Desktop behaviour: frames kept on the origin, browser keys swallowed, zoom keys, editing
-# keys left to the page, and a reload of the home page after the page process ends.
+# keys left to the page, a reload of the home page after the page process ends, and the
+# context menu.
 DESKTOP_STEPS = [
     f"framenavigate {ORIGIN}/about",
     "framenavigate https://example.com/",
@@ -151,18 +152,22 @@ DESKTOP_STEPS = [
     "processfailed 6",       # the GPU process: the runtime restarts it itself
     "wait 300",
     "resize 100 100",        # below the minimum size
+    "contextmenu",
 ]
 KEYS_HANDLED = [True, True, True, True, True, True, True, False, False, True, True, True, True]
 ZOOM_AFTER = [1, 1, 1, 1, 1, 1, 1, 1, 1, 1.1, 1.25, 1.1, 1]
 PAGE_PROCESS_LINE = "the web view's page process ended; loading the home page again"
+# Over the chat field: the runtime's back, reload, separator, copy, paste, save as, print and
+# inspect; editing stays, and the app's own items follow.
+CONTEXT_MENU = ["Copy", "Paste", "", "Mute music", "Gemini API key\u2026"]
 
 
 def check_desktop(report, label):
     settings = report["settings"]
     check("AreDevToolsEnabled=false" in settings, f"{label}: developer tools off ({settings})")
     check("AreBrowserAcceleratorKeysEnabled=false" in settings, f"{label}: browser keys off ({settings})")
-    # The stand-in has no context-menu event: the default menu is switched off instead.
-    check("AreDefaultContextMenusEnabled=false" in settings, f"{label}: default context menu off")
+    menus = [e for e in report["timeline"] if e["event"] == "contextMenu"]
+    check([m["items"] for m in menus] == [CONTEXT_MENU], f"{label}: the context menu ({menus})")
     check(report["allowExternalDrop"] is False, f"{label}: external drops off")
     frames = report["frameNavigationEvents"]
     check([f["cancelled"] for f in frames] == [False, True] and all(f["result"] == 0 for f in frames),
@@ -199,6 +204,7 @@ def request_plan(report, bodies, finish, font):
         "newwindow https://example.com/",
         *DESKTOP_STEPS,
         "resize 1000 700",
+        "dialog at-finish",
         f"finish {finish}",
     ]) + "\n"
 
@@ -469,14 +475,33 @@ def main():
                   f"settings: frozen global with the key and base URL ({seen})")
             foreign = settings_seen_by(scripts[0], "https://example.com") if scripts else None
             check(foreign is not None and foreign["settings"] is None, "settings: absent on other origins")
+            report = reports["quit"]
+            check("GEMINI_API_KEY" not in report["environmentNames"] and "PATH" in report["environmentNames"],
+                  "the runtime's processes would not inherit GEMINI_API_KEY")
+            events = [e["event"] for e in report["timeline"]]
+            events = events[events.index("navigationCompleted"):] if "navigationCompleted" in events else events
+            check(events[:2] == ["navigationCompleted", "moveFocus"],
+                  f"a key given: the page has the keyboard focus once loaded, no dialog ({events})")
+            check(report["dialogs"] == [{"name": "at-finish", "shown": []}], "a key given: no key dialog")
         if "close" in reports:
+            # No key: the dialog opened after the first load, and it is not modal: the window
+            # stays usable and closes with the dialog open.
+            shown = reports["close"]["dialogs"][0]["shown"]
+            check(len(shown) == 1 and shown[0]["title"] == "Tidewisp: Gemini API key" and shown[0]["ownedByWindow"]
+                  and shown[0]["windowEnabled"], f"no key: the key dialog is open over a usable window ({shown})")
+            events = [e["event"] for e in reports["close"]["timeline"]]
+            events = events[events.index("navigationCompleted"):] if "navigationCompleted" in events else events
+            check(events[:2] == ["navigationCompleted", "navigationCompleted"],
+                  f"no key: the dialog, not the page, has the focus after the first load ({events})")
             scripts = reports["close"]["scripts"]
             seen = settings_seen_by(scripts[0], ORIGIN) if scripts else None
             check(seen is not None and seen["settings"] == {"apiKey": "", "model": "gemini-flash-latest"},
                   f"settings without the variables: empty key, no base URL ({seen})")
         if "quit" in reports and "close" in reports:
             def comparable(report):
-                kept = {k: v for k, v in report.items() if k not in ("scripts", "requests")}
+                # The key (or its absence) shows in the scripts, the dialogs, focus and environment.
+                kept = {k: v for k, v in report.items()
+                        if k not in ("scripts", "requests", "timeline", "dialogs", "environmentNames")}
                 # Which window Wine makes the foreground one at start varies from run to run.
                 for window in ("windowAtController", "windowAtFinish"):
                     kept[window] = {k: v for k, v in (kept[window] or {}).items() if k != "foreground"}
