@@ -7,6 +7,7 @@
 #include <libsecret/secret.h>
 
 #include <memory>
+#include <string_view>
 
 namespace tidewisp {
 namespace {
@@ -14,22 +15,39 @@ namespace {
 constexpr const char* kServiceAttribute = "generativelanguage";
 constexpr const char* kLabel = "Tidewisp: Gemini API key";
 
-// Not matching on the schema name lets a search find a key stored with `secret-tool store`.
-const SecretSchema* apiKeySchema() {
-    static const SecretSchema schema = {"com.brookfold.tidewisp.ServiceKey",
-                                        SECRET_SCHEMA_DONT_MATCH_NAME,
-                                        {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                                         {"application", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                                         {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-                                        0,
-                                        nullptr,
-                                        nullptr,
-                                        nullptr,
-                                        nullptr,
-                                        nullptr,
-                                        nullptr,
-                                        nullptr};
-    return &schema;
+constexpr const char* kSchemaName = "com.brookfold.tidewisp.ServiceKey";
+
+// Not matching on the schema name lets a search find a key stored with `secret-tool store`;
+// `matching_name` limits a call to items the app stored itself (libsecret records the schema
+// name with each item it stores), those of builds before the application attribute included.
+const SecretSchema* apiKeySchema(bool matching_name = false) {
+    static const SecretSchema any = {kSchemaName,
+                                     SECRET_SCHEMA_DONT_MATCH_NAME,
+                                     {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                      {"application", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                      {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+                                     0,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr};
+    static const SecretSchema own = {kSchemaName,
+                                     SECRET_SCHEMA_NONE,
+                                     {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                      {"application", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                      {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+                                     0,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr};
+    return matching_name ? &own : &any;
 }
 
 constexpr SecretSearchFlags kSearchFlags =
@@ -60,7 +78,10 @@ std::optional<std::string> pickKey(GList* items, const std::string& app_id) {
         GHashTable* attributes = secret_item_get_attributes(item);
         const auto* application =
             static_cast<const char*>(g_hash_table_lookup(attributes, "application"));
-        const bool ours = application != nullptr && app_id == application;
+        const auto* schema =
+            static_cast<const char*>(g_hash_table_lookup(attributes, "xdg:schema"));
+        const bool ours = (application != nullptr && app_id == application) ||
+                          (schema != nullptr && std::string_view(schema) == kSchemaName);
         g_hash_table_unref(attributes);
         if (ours) {
             return key;
@@ -219,17 +240,31 @@ void storeKey(const std::string& app_id, const std::string& key, SecretStoreDone
         call, "service", kServiceAttribute, "application", app_id.c_str(), nullptr);
 }
 
+// The app's own items only, never a key stored by hand: first those with its application
+// attribute, then those an earlier build stored without it (known by the schema name).
 void forgetStoredKey(const std::string& app_id, SecretStoreDone done) {
     auto* call = startCall(new Call{app_id, {}, std::move(done)});
-    // Both attributes: only the app's own items, never a key stored by hand.
     secret_password_clear(
         apiKeySchema(), nullptr,
         [](GObject*, GAsyncResult* result, gpointer data) {
             std::unique_ptr<Call> call(static_cast<Call*>(data));
             GError* error = nullptr;
             secret_password_clear_finish(result, &error); // false with no error: none stored
-            call->report(answerFor(error));
-            g_clear_error(&error);
+            if (error != nullptr || call->reported) {
+                call->report(answerFor(error));
+                g_clear_error(&error);
+                return;
+            }
+            secret_password_clear(
+                apiKeySchema(true), nullptr,
+                [](GObject*, GAsyncResult* result, gpointer data) {
+                    std::unique_ptr<Call> call(static_cast<Call*>(data));
+                    GError* error = nullptr;
+                    secret_password_clear_finish(result, &error);
+                    call->report(answerFor(error));
+                    g_clear_error(&error);
+                },
+                call.release(), "service", kServiceAttribute, nullptr);
         },
         call, "service", kServiceAttribute, "application", app_id.c_str(), nullptr);
 }

@@ -30,6 +30,7 @@ DIALOG_TITLE = "Tidewisp: Gemini API key"
 # The form of real keys (39 characters), which the mock service accepts.
 GOOD_KEY = "AIzaSyKeysCheck-made-up-key_01234567890"
 OTHER_KEY = "AIzaSyKeysCheck-other-made-up-key_45678"
+EARLIER_KEY = "AIzaSyKeysCheck-earlier-build-key_98765"
 assert len(GOOD_KEY) == len(OTHER_KEY) == 39
 BAD_KEY = "not-a-real-key"
 DEFAULT_PATH = "/v1beta/models/gemini-flash-latest:generateContent"
@@ -110,6 +111,12 @@ def store_key(key, by_app=False):
     """As the README shows (by hand), or as the app stores it."""
     mine = ("application", APP_ID) if by_app else ()
     secret_tool("store", "--label=made-up key", "service", "generativelanguage", *mine, stdin=key)
+
+
+def stored_keys():
+    """Every key under the service's attribute, whoever stored it."""
+    result = secret_tool("search", "--all", "--unlock", "service", "generativelanguage")
+    return sorted(line.split(" = ", 1)[1] for line in result.stdout.splitlines() if line.startswith("secret = "))
 
 
 def clear_store():
@@ -387,10 +394,14 @@ def a_saved_key_applies_at_once_and_forget_stops_it(binary, mock):
         check(question is not None and stored_key(by_app=True) == GOOD_KEY, "Forget asks first")
         if not question:
             return
+        # As a build before the application attribute stored it: only the schema name says whose.
+        secret_tool("store", "--label=earlier build", "service", "generativelanguage",
+                    "xdg:schema", "com.brookfold.tidewisp.ServiceKey", stdin=EARLIER_KEY)
         press(find(question, "push button", "Forget"))
         status = dialog_status(dialog)
         check(status == "The key is forgotten; Wrenna has no key now.", f"forgotten: {status!r}")
-        check(stored_key(by_app=True) is None and stored_key() == OTHER_KEY, "Forget removes only the app's own key")
+        check(stored_keys() == [OTHER_KEY], f"Forget removes the app's own keys, earlier builds' too, and only those "
+              f"({len(stored_keys())} left)")
         press(find(dialog, "push button", "Cancel"))
         wait_for(app.dialog_gone, 20)
         app.type_prompt("third question")
