@@ -1,5 +1,7 @@
-// The descriptor checks and every derived value of the shell plan; the environment is read
-// here and nowhere else.
+// The descriptor checks and every derived value of the shell plan. What the app's own variables
+// mean is decided here; the shells read the environment only for what belongs to their toolkit
+// (DISPLAY, XDG_RUNTIME_DIR, GDK's and EGL's variables while the display opens) and copy it
+// whole for the programs they start for the user.
 #include "shell_plan.h"
 
 #include "media_plugin_choice.h"
