@@ -20,33 +20,25 @@ constexpr const char* kSchemaName = "com.brookfold.tidewisp.ServiceKey";
 // Not matching on the schema name lets a search find a key stored with `secret-tool store`;
 // `matching_name` limits a call to items the app stored itself (libsecret records the schema
 // name with each item it stores), those of builds before the application attribute included.
+constexpr SecretSchema schemaWith(SecretSchemaFlags flags) {
+    return {kSchemaName,
+            flags,
+            {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+             {"application", SECRET_SCHEMA_ATTRIBUTE_STRING},
+             {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+            0,
+            nullptr,
+            nullptr,
+            nullptr,
+            nullptr,
+            nullptr,
+            nullptr,
+            nullptr};
+}
+
 const SecretSchema* apiKeySchema(bool matching_name = false) {
-    static const SecretSchema any = {kSchemaName,
-                                     SECRET_SCHEMA_DONT_MATCH_NAME,
-                                     {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                                      {"application", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                                      {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-                                     0,
-                                     nullptr,
-                                     nullptr,
-                                     nullptr,
-                                     nullptr,
-                                     nullptr,
-                                     nullptr,
-                                     nullptr};
-    static const SecretSchema own = {kSchemaName,
-                                     SECRET_SCHEMA_NONE,
-                                     {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                                      {"application", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                                      {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-                                     0,
-                                     nullptr,
-                                     nullptr,
-                                     nullptr,
-                                     nullptr,
-                                     nullptr,
-                                     nullptr,
-                                     nullptr};
+    static const SecretSchema any = schemaWith(SECRET_SCHEMA_DONT_MATCH_NAME);
+    static const SecretSchema own = schemaWith(SECRET_SCHEMA_NONE);
     return matching_name ? &own : &any;
 }
 
