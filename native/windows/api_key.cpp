@@ -7,8 +7,8 @@
 // conversation stays.
 #include "api_key.h"
 
-#include "key_check_request.h"
-#include "secret_store.h"
+#include "api_key_check_request.h"
+#include "api_key_store.h"
 #include "webview2_loader.h"
 #include "wide_text.h"
 

@@ -8,8 +8,8 @@
 // writes URL and then the process's environment to FILE, one a line (it stands in for a
 // browser).
 // Exit code 0 unless a step failed.
-#include "key_check_request.h"
-#include "secret_store.h"
+#include "api_key_check_request.h"
+#include "api_key_store.h"
 #include "service_settings.h"
 #include "wide_text.h"
 

@@ -1,6 +1,6 @@
 // One WinHTTP session per check; at most 64 KiB of the answer is read, and the core classifies
 // it.
-#include "key_check_request.h"
+#include "api_key_check_request.h"
 
 #include "wide_text.h"
 

@@ -1,7 +1,7 @@
 // CredReadW / CredWriteW / CredDeleteW on the app's one generic credential; the key is kept as
 // its UTF-8 bytes, and copies made on the way are wiped. A logon session without a credential
 // set (a service or network logon) has no store at all.
-#include "secret_store.h"
+#include "api_key_store.h"
 
 #include <windows.h>
 

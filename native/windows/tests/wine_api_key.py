@@ -6,7 +6,7 @@ base while the system proxy is set. Then the key's flow in tidewisp.exe, driven 
 stand-in WebView2 loader: the dialog after the first load, a refused key stored nowhere, a
 saved key reaching the page as it is, the variable winning and Forget, and a key saved while
 the service cannot be reached. Keys here are made up.
-Usage: wine_keys.py KEY_PARTS_EXE APP_EXE STANDIN_DLL WORK_DIR"""
+Usage: wine_api_key.py KEY_PARTS_EXE APP_EXE STANDIN_DLL WORK_DIR"""
 import http.server
 import json
 import os

@@ -1,7 +1,7 @@
 // The host window: created hidden at the default position, sized for the DPI of the monitor it
 // landed on, then shown. It follows DPI changes, keeps to its minimum size at every DPI and
 // reports size changes to the web view.
-#include "host_window.h"
+#include "window.h"
 
 #include "dpi.h"
 #include "single_instance.h"

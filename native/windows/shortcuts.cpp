@@ -1,5 +1,5 @@
 // Virtual keys onto the shared key rule; zoom through the controller's zoom factor.
-#include "keys.h"
+#include "shortcuts.h"
 
 #include "com_object.h"
 #include "webview2_loader.h"
