@@ -1,27 +1,24 @@
-// The service key in the Windows Credential Manager: one generic credential, target
+// The Gemini API key in the Windows Credential Manager: one generic credential, target
 // com.brookfold.tidewisp/gemini-api-key, persisted for this user on this machine. The Credential
 // Manager answers at once (no service to start, nothing to wait for), so the calls block.
 #pragma once
 
 #include "api_key_flow.h"
+#include "expected.h"
 
 #include <optional>
 #include <string>
 
 namespace tidewisp::windows {
 
-struct StoredKeyLookup {
-    SecretStoreAnswer answer = SecretStoreAnswer::Failed;
-    std::optional<std::string> key; // Done: the key, none when nothing is stored
-};
+// Each call fails with NoStore (this logon session has no credential set) or Failed.
 
-StoredKeyLookup readStoredKey();
+// The stored key, or none when nothing is stored.
+Expected<std::optional<std::string>, SecretStoreAnswer> readStoredApiKey();
 
-// The stored key, or nothing when none is stored (or the store cannot be read).
-std::optional<std::string> lookUpStoredKey();
+Expected<void, SecretStoreAnswer> storeApiKey(const std::string& key);
 
-// Forgetting a key that is not stored is Done.
-SecretStoreAnswer storeKey(const std::string& key);
-SecretStoreAnswer forgetStoredKey();
+// Forgetting a key that is not stored succeeds.
+Expected<void, SecretStoreAnswer> forgetStoredApiKey();
 
 } // namespace tidewisp::windows

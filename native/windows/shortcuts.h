@@ -17,7 +17,7 @@ namespace tidewisp::windows {
 KeyPress keyPressOf(UINT virtual_key, bool ctrl, bool shift, bool alt);
 
 // `window` is closed (WM_CLOSE) for the close keys.
-Expected<void, std::string> installKeys(webview2::ICoreWebView2Controller& controller,
-                                        webview2::ICoreWebView2& web_view, HWND window);
+Expected<void, std::string> installShortcuts(webview2::ICoreWebView2Controller& controller,
+                                             webview2::ICoreWebView2& web_view, HWND window);
 
 } // namespace tidewisp::windows

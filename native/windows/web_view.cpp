@@ -2,6 +2,7 @@
 #include "web_view.h"
 
 #include "asset_scheme.h"
+#include "diagnostics.h"
 #include "environment_options.h"
 #include "wide_text.h"
 
@@ -19,6 +20,12 @@ std::wstring requestFilterFor(const std::string& origin) {
 }
 
 } // namespace
+
+std::string environmentFailureText(HRESULT result) {
+    if (result == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND))
+        return std::string(kNoWebView2Runtime);
+    return "the WebView2 environment could not be created (" + hresultText(result) + ")";
+}
 
 Expected<void, std::string> createWebViewEnvironment(
     const WebView2Loader& loader, const WebViewEnvironmentOptions& options,

@@ -22,6 +22,9 @@ struct WebViewOptions {
     std::string origin; // the only origin pages may navigate to
 };
 
+// The sentence for a failed environment creation; names the missing runtime when that is why.
+std::string environmentFailureText(HRESULT result);
+
 // Asks the loader for the environment, with the user's UI language; `completed` runs from the
 // message loop. The error is the loader's refusal to start.
 Expected<void, std::string> createWebViewEnvironment(
