@@ -88,7 +88,7 @@ std::optional<AssetRequest> copyRequest(ICoreWebView2WebResourceRequest& request
 
 } // namespace
 
-HRESULT answerWebResourceRequest(const AssetProtocol& protocol,
+HRESULT answerWebResourceRequest(const AssetProtocol& protocol, bool plain_http_origin,
                                  webview2::ICoreWebView2Environment& environment,
                                  webview2::ICoreWebView2WebResourceRequestedEventArgs& event) {
     ComRef<ICoreWebView2WebResourceRequest> request;
@@ -99,8 +99,6 @@ HRESULT answerWebResourceRequest(const AssetProtocol& protocol,
         return E_FAIL;
     const std::string url_text = takeCoTaskString(url);
 
-    // The origin the plan chose says whether the pages sit under http:// or https://.
-    const bool plain_http_origin = protocol.origin.starts_with("http://");
     const std::optional<std::string> internal_uri =
         internalUriFromWebViewUrl(url_text, kAppScheme, plain_http_origin);
     if (!internal_uri)

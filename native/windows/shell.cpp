@@ -187,10 +187,10 @@ Expected<void, std::string> showWebView(Shell& shell) {
         shell.controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
 
     const ShellPlan& app = shell.plan;
-    if (auto set_up = setUpWebView(*shell.web_view, shell.environment, app.protocol, {app.origin});
-        !set_up) {
+    const WebViewOptions options{app.origin, app.web_resource_filter, app.plain_http_origin};
+    if (auto set_up = setUpWebView(*shell.web_view, shell.environment, app.protocol, options);
+        !set_up)
         return set_up;
-    }
     shell.page.web_view = shell.web_view;
     shell.page.origin = app.origin;
     if (auto settings = setStartUpScript(shell.page, app.settings_script); !settings)
