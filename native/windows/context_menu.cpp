@@ -153,7 +153,9 @@ Expected<void, std::string> installContextMenu(ICoreWebView2& web_view,
     auto web_view_11 = queryAs<ICoreWebView2_11>(&web_view);
     auto environment_9 = queryAs<ICoreWebView2Environment9>(&environment);
     if (!web_view_11 || !environment_9) {
-        // No way to change the menu on this runtime: no menu is better than a Reload item.
+        // A runtime without ICoreWebView2_11 and ICoreWebView2Environment9 cannot change the
+        // menu: no menu is better than a Reload item. This can go once environment_options.h's
+        // target version is a runtime that has both.
         ComRef<ICoreWebView2Settings> settings;
         const HRESULT result = web_view.get_Settings(settings.put());
         if (FAILED(result) || !settings ||

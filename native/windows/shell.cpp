@@ -127,8 +127,10 @@ void followWindow(Shell& shell) {
     };
 }
 
-// Drops never reach the page. Runtimes without the controller switch get a document script
-// that takes drag events before any of the page's own listeners.
+// Drops never reach the page. A runtime without ICoreWebView2Controller4 has no AllowExternalDrop
+// switch and gets a document script that takes drag events before any of the page's own
+// listeners; the script can go once environment_options.h's target version is a runtime that
+// has the switch.
 Expected<void, std::string> refuseExternalDrops(Shell& shell) {
     ComRef<ICoreWebView2Controller4> controller_4;
     if (SUCCEEDED(shell.controller->QueryInterface(ICoreWebView2Controller4::iid,
