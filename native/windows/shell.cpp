@@ -77,9 +77,12 @@ struct Shell {
             diagnostic += '\n';
             std::fwrite(diagnostic.data(), 1, diagnostic.size(), stderr);
             std::fflush(stderr);
-        } else {
-            startup = Unexpected{std::move(diagnostic)};
+            // Closed from the loop, as by the user: this runs inside a web view event.
+            if (window)
+                PostMessageW(window, WM_CLOSE, 0, 0);
+            return;
         }
+        startup = Unexpected{std::move(diagnostic)};
         if (window)
             DestroyWindow(window); // its WM_DESTROY stops the loop
         else
