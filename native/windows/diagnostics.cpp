@@ -4,12 +4,16 @@
 #include <cstdio>
 
 namespace tidewisp::windows {
+namespace {
 
+// "0x80070002".
 std::string hresultText(HRESULT result) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(result));
     return text;
 }
+
+} // namespace
 
 std::string failedTo(std::string_view what, HRESULT result) {
     return std::string(what) + " (" + hresultText(result) + ")";

@@ -13,9 +13,6 @@ namespace tidewisp::windows {
 inline constexpr std::string_view kNoWebView2Runtime =
     "no WebView2 runtime was found (install the Microsoft Edge WebView2 Runtime)";
 
-// "0x80070002".
-std::string hresultText(HRESULT result);
-
 // "{what} (0x80070002)".
 std::string failedTo(std::string_view what, HRESULT result);
 

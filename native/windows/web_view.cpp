@@ -10,12 +10,13 @@
 #include "url.h"
 
 namespace tidewisp::windows {
+
 using namespace webview2;
 
 std::string environmentFailureText(HRESULT result) {
     if (result == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND))
         return std::string(kNoWebView2Runtime);
-    return "the WebView2 environment could not be created (" + hresultText(result) + ")";
+    return failedTo("the WebView2 environment could not be created", result);
 }
 
 Expected<void, std::string> createWebViewEnvironment(
