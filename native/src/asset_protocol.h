@@ -17,7 +17,6 @@ namespace tidewisp {
 
 inline constexpr std::string_view kAppScheme = "tidewisp";
 inline constexpr std::string_view kLinuxOrigin = "tidewisp://localhost";
-inline constexpr std::string_view kWindowsOrigin = "https://tidewisp.localhost";
 
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
 

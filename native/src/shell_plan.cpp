@@ -38,13 +38,17 @@ Expected<void, std::string> checkDescriptor(const AppDescriptor& descriptor) {
     return {};
 }
 
+// WebView2 serves custom schemes as a host under http(s): "https://tidewisp." begins the
+// origin and every request URL of the scheme.
+std::string webViewSchemeHost(const SecuritySettings& security) {
+    return (security.plain_http_origin ? "http://" : "https://") + std::string(kAppScheme) + ".";
+}
+
 std::string originFor(Platform platform, const SecuritySettings& security) {
     if (platform == Platform::Linux) {
         return std::string(kLinuxOrigin);
     }
-    // WebView2 serves custom schemes as a host under http(s).
-    return security.plain_http_origin ? "http://" + std::string(kAppScheme) + ".localhost"
-                                      : std::string(kWindowsOrigin);
+    return webViewSchemeHost(security) + "localhost";
 }
 
 } // namespace
@@ -78,6 +82,10 @@ Expected<ShellPlan, std::string> planShell(const AppDescriptor& descriptor,
     plan.app_version = descriptor.product.app_version;
     plan.origin = originFor(platform.system, settings.security);
     plan.start_url = startUrlFor(plan.window, plan.origin);
+    if (windows) {
+        plan.web_resource_filter = webViewSchemeHost(settings.security) + "*";
+        plan.plain_http_origin = settings.security.plain_http_origin;
+    }
 
     plan.automation = environment(kAutomationVariable) == "true";
     if (environment(kApiKeyVariable)) {

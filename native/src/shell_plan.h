@@ -81,6 +81,11 @@ struct ShellPlan {
     SemanticVersion app_version; // what automation sessions report
     std::string origin;          // every page's origin
     std::string start_url;       // the first navigation
+    // Windows: WebView2 serves the application scheme as a host under http(s). The filter that
+    // hands the shell every request for it ("https://tidewisp.*"), and whether that is plain
+    // http, for mapping its URLs back (webview_url.h). Empty and false on Linux.
+    std::string web_resource_filter;
+    bool plain_http_origin = false;
     // Runs before each top-level document's own scripts; the shell limits it to the origin.
     std::string settings_script;
     // The model service: the model, the key and where it came from, the base address the

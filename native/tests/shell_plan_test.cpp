@@ -2,6 +2,7 @@
 // the environment changes.
 #include "settings_script.h"
 #include "shell_plan.h"
+#include "webview_url.h"
 
 #include <gtest/gtest.h>
 
@@ -81,41 +82,43 @@ TEST(PlanShell, EachPlatformGetsItsOriginStartUrlAndBrowserArguments) {
         std::function<void(AppDescriptor&)> change;
         const char* origin;
         const char* start_url;
+        const char* web_resource_filter;
+        bool plain_http_origin;
         const char* browser_arguments;
         std::optional<std::string> fixed_runtime_folder;
     } cases[] = {
         {"linux", Platform::Linux, [](AppDescriptor&) {}, "tidewisp://localhost",
-         "tidewisp://localhost/", "", std::nullopt},
+         "tidewisp://localhost/", "", false, "", std::nullopt},
         {"windows", Platform::Windows, [](AppDescriptor&) {}, "https://tidewisp.localhost",
-         "https://tidewisp.localhost/",
+         "https://tidewisp.localhost/", "https://tidewisp.*", false,
          "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection", std::nullopt},
         {"windows, plain http", Platform::Windows,
          [](AppDescriptor& d) { d.settings.security.plain_http_origin = true; },
-         "http://tidewisp.localhost", "http://tidewisp.localhost/",
+         "http://tidewisp.localhost", "http://tidewisp.localhost/", "http://tidewisp.*", true,
          "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection", std::nullopt},
         {"linux ignores plain http", Platform::Linux,
          [](AppDescriptor& d) { d.settings.security.plain_http_origin = true; },
-         "tidewisp://localhost", "tidewisp://localhost/", "", std::nullopt},
+         "tidewisp://localhost", "tidewisp://localhost/", "", false, "", std::nullopt},
         {"windows, the window's own switches alone", Platform::Windows,
          [](AppDescriptor& d) {
              d.settings.window_specs[0].extra_browser_switches = "--lang=de";
              d.settings.window_specs[0].start_page = AppPath{"about"};
          },
-         "https://tidewisp.localhost", "https://tidewisp.localhost/about", "--lang=de",
-         std::nullopt},
+         "https://tidewisp.localhost", "https://tidewisp.localhost/about", "https://tidewisp.*",
+         false, "--lang=de", std::nullopt},
         {"windows, fixed runtime", Platform::Windows,
          [](AppDescriptor& d) {
              d.settings.packaging.runtime_install = {RuntimeInstallMode::FixedRuntime, true,
                                                      "runtime\\x64"};
          },
-         "https://tidewisp.localhost", "https://tidewisp.localhost/",
+         "https://tidewisp.localhost", "https://tidewisp.localhost/", "https://tidewisp.*", false,
          "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection", "runtime\\x64"},
         {"linux has no fixed runtime", Platform::Linux,
          [](AppDescriptor& d) {
              d.settings.packaging.runtime_install = {RuntimeInstallMode::FixedRuntime, true,
                                                      "runtime"};
          },
-         "tidewisp://localhost", "tidewisp://localhost/", "", std::nullopt},
+         "tidewisp://localhost", "tidewisp://localhost/", "", false, "", std::nullopt},
     };
     for (const auto& c : cases) {
         AppDescriptor descriptor = appDescriptor();
@@ -124,9 +127,17 @@ TEST(PlanShell, EachPlatformGetsItsOriginStartUrlAndBrowserArguments) {
         ASSERT_TRUE(plan.has_value()) << c.name << ": " << plan.error();
         EXPECT_EQ(plan->origin, c.origin) << c.name;
         EXPECT_EQ(plan->start_url, c.start_url) << c.name;
+        EXPECT_EQ(plan->web_resource_filter, c.web_resource_filter) << c.name;
+        EXPECT_EQ(plan->plain_http_origin, c.plain_http_origin) << c.name;
         EXPECT_EQ(plan->browser_arguments, c.browser_arguments) << c.name;
         EXPECT_EQ(plan->fixed_runtime_folder, c.fixed_runtime_folder) << c.name;
         EXPECT_EQ(plan->protocol.origin, plan->origin) << c.name;
+        if (c.system == Platform::Windows) {
+            // The start page's URL maps back to the scheme, so the shell can answer it.
+            EXPECT_TRUE(
+                internalUriFromWebViewUrl(plan->start_url, kAppScheme, plan->plain_http_origin))
+                << c.name;
+        }
     }
 }
 

@@ -7,9 +7,9 @@
 // conversation stays.
 #include "api_key.h"
 
-#include "key_check_request.h"
-#include "secret_store.h"
-#include "webview2_loader.h"
+#include "api_key_check_request.h"
+#include "api_key_store.h"
+#include "diagnostics.h"
 #include "wide_text.h"
 
 #include "child_environment.h"
@@ -71,12 +71,17 @@ void openLink(const ApiKeyShell& shell, const std::string& uri) {
     apply(undo);
 }
 
+SecretStoreAnswer answerOf(const Expected<void, SecretStoreAnswer>& done) {
+    return done ? SecretStoreAnswer::Done : done.error();
+}
+
 void run(ApiKeyShell& shell, const ApiKeyEffect& effect) {
     const std::uint64_t request = effect.request;
     switch (effect.kind) {
     case ApiKeyEffectKind::LookUpStoredKey: {
-        StoredKeyLookup found = readStoredKey();
-        dispatch(shell, StoredKeyLookedUp{request, found.answer, std::move(found.key)});
+        auto found = readStoredApiKey();
+        dispatch(shell, found ? StoredKeyLookedUp{request, SecretStoreAnswer::Done, *found}
+                              : StoredKeyLookedUp{request, found.error(), std::nullopt});
         break;
     }
     case ApiKeyEffectKind::CheckKey:
@@ -84,17 +89,17 @@ void run(ApiKeyShell& shell, const ApiKeyEffect& effect) {
                      url = keyCheckUrl(shell.service_base, shell.flow.model),
                      without_proxy = shell.without_proxy] {
             auto answer =
-                std::make_unique<KeyChecked>(request, sendKeyCheck(url, key, without_proxy));
+                std::make_unique<KeyChecked>(request, sendApiKeyCheck(url, key, without_proxy));
             // Gone with the window: the answer goes with it.
             if (PostMessageW(answers, kKeyCheckAnswered, 0, reinterpret_cast<LPARAM>(answer.get())))
                 answer.release();
         }).detach();
         break;
     case ApiKeyEffectKind::StoreKey:
-        dispatch(shell, KeyStored{request, storeKey(effect.key)});
+        dispatch(shell, KeyStored{request, answerOf(storeApiKey(effect.key))});
         break;
     case ApiKeyEffectKind::ForgetStoredKey:
-        dispatch(shell, KeyForgotten{request, forgetStoredKey()});
+        dispatch(shell, KeyForgotten{request, answerOf(forgetStoredApiKey())});
         break;
     case ApiKeyEffectKind::ApplyKey:
         applyKey(shell, effect.key);

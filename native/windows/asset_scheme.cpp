@@ -1,14 +1,13 @@
 // Copies a WebView2 request into the core's request record, asks the asset protocol, and
-// turns its answer into a WebView2 response backed by a memory stream.
+// turns its answer into a WebView2 response over asset_stream.h's stream.
 #include "asset_scheme.h"
 
+#include "asset_stream.h"
 #include "com_object.h"
 #include "reason_phrase.h"
 #include "response_headers.h"
 #include "webview_url.h"
 #include "wide_text.h"
-
-#include <objbase.h>
 
 #include <optional>
 
@@ -87,38 +86,9 @@ std::optional<AssetRequest> copyRequest(ICoreWebView2WebResourceRequest& request
     return copy;
 }
 
-// A stream holding exactly `body`, positioned at its start; none when it cannot hold it all.
-// Stored pieces are written straight from the executable: one copy, the stream's own.
-ComRef<IStream> memoryStreamWith(const AssetBody& body) {
-    const std::size_t body_size = bodySize(body);
-    ComRef<IStream> stream;
-    if (body_size == 0 || FAILED(CreateStreamOnHGlobal(nullptr, TRUE, stream.put())))
-        return nullptr;
-    ULARGE_INTEGER size;
-    size.QuadPart = body_size;
-    if (FAILED(stream->SetSize(size)))
-        return nullptr;
-    for (const auto part : bodyParts(body)) {
-        const std::uint8_t* next = part.data();
-        std::size_t left = part.size();
-        while (left > 0) {
-            const ULONG chunk = left > 0x40000000u ? 0x40000000u : static_cast<ULONG>(left);
-            ULONG written = 0;
-            if (FAILED(stream->Write(next, chunk, &written)) || written == 0)
-                return nullptr;
-            next += written;
-            left -= written;
-        }
-    }
-    LARGE_INTEGER start{};
-    if (FAILED(stream->Seek(start, STREAM_SEEK_SET, nullptr)))
-        return nullptr;
-    return stream;
-}
-
 } // namespace
 
-HRESULT answerWebResourceRequest(const AssetProtocol& protocol,
+HRESULT answerWebResourceRequest(const AssetProtocol& protocol, bool plain_http_origin,
                                  webview2::ICoreWebView2Environment& environment,
                                  webview2::ICoreWebView2WebResourceRequestedEventArgs& event) {
     ComRef<ICoreWebView2WebResourceRequest> request;
@@ -129,8 +99,6 @@ HRESULT answerWebResourceRequest(const AssetProtocol& protocol,
         return E_FAIL;
     const std::string url_text = takeCoTaskString(url);
 
-    // The origin the plan chose says whether the pages sit under http:// or https://.
-    const bool plain_http_origin = protocol.origin.starts_with("http://");
     const std::optional<std::string> internal_uri =
         internalUriFromWebViewUrl(url_text, kAppScheme, plain_http_origin);
     if (!internal_uri)
@@ -145,7 +113,7 @@ HRESULT answerWebResourceRequest(const AssetProtocol& protocol,
         return E_FAIL;
     const AssetResponse& response = *served;
 
-    const ComRef<IStream> stream = memoryStreamWith(response.body);
+    const ComRef<IStream> stream = assetStreamOver(response.body);
     const std::wstring reason = toWide(reasonPhraseFor(response.status));
     const std::wstring headers = toWide(headerLines(webViewHeaders(response)));
     ComRef<ICoreWebView2WebResourceResponse> answer;

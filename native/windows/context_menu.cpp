@@ -2,7 +2,7 @@
 #include "context_menu.h"
 
 #include "context_menu_plan.h"
-#include "webview2_loader.h"
+#include "diagnostics.h"
 #include "wide_text.h"
 
 #include <algorithm>
@@ -88,7 +88,7 @@ HRESULT makeMenuOurs(ICoreWebView2& web_view, ICoreWebView2Environment9& environ
     if (web_view_8)
         web_view_8->get_IsMuted(&muted);
     const ContextMenuPlan plan =
-        planContextMenu(roles, muted != FALSE, static_cast<bool>(actions.open_key_dialog));
+        planContextMenu(roles, muted != FALSE, static_cast<bool>(actions.open_api_key_dialog));
 
     for (UINT32 index = count; index-- > 0;) {
         if (std::find(plan.kept.begin(), plan.kept.end(), index) == plan.kept.end())
@@ -121,8 +121,8 @@ HRESULT makeMenuOurs(ICoreWebView2& web_view, ICoreWebView2Environment9& environ
             [command, chosen, view](ICoreWebView2ContextMenuItem*, IUnknown*) -> HRESULT {
                 if (command == AppMenuCommand::ToggleMute)
                     toggleMute(*view);
-                else if (chosen->open_key_dialog)
-                    chosen->open_key_dialog();
+                else if (chosen->open_api_key_dialog)
+                    chosen->open_api_key_dialog();
                 return S_OK;
             });
         EventRegistrationToken token{};
@@ -153,7 +153,9 @@ Expected<void, std::string> installContextMenu(ICoreWebView2& web_view,
     auto web_view_11 = queryAs<ICoreWebView2_11>(&web_view);
     auto environment_9 = queryAs<ICoreWebView2Environment9>(&environment);
     if (!web_view_11 || !environment_9) {
-        // No way to change the menu on this runtime: no menu is better than a Reload item.
+        // A runtime without ICoreWebView2_11 and ICoreWebView2Environment9 cannot change the
+        // menu: no menu is better than a Reload item. This can go once environment_options.h's
+        // target version is a runtime that has both.
         ComRef<ICoreWebView2Settings> settings;
         const HRESULT result = web_view.get_Settings(settings.put());
         if (FAILED(result) || !settings ||

@@ -18,8 +18,8 @@ enum class MenuItemRole;
 namespace tidewisp::windows {
 
 struct ContextMenuActions {
-    // Opens the key dialog; when empty the menu leaves the item out.
-    std::function<void()> open_key_dialog;
+    // Opens the API key dialog; when empty the menu leaves the item out.
+    std::function<void()> open_api_key_dialog;
 };
 
 // How WebView2 names its stock items, as the shared menu rule sees them.

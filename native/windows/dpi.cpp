@@ -2,25 +2,20 @@
 // starts on Windows versions that lack some of them.
 #include "dpi.h"
 
+#include <shellscalingapi.h>
+
 #include <cmath>
 
 namespace tidewisp::windows {
 namespace {
 
-// Declared here because older SDK headers lack them; values as the system defines them.
-using DpiContext = HANDLE;
-const DpiContext kPerMonitorAwareV2 = reinterpret_cast<DpiContext>(-4);
-const DpiContext kPerMonitorAware = reinterpret_cast<DpiContext>(-3);
-constexpr int kProcessPerMonitorDpiAware = 2;
-constexpr int kMonitorEffectiveDpi = 0;
-
-using SetProcessDpiAwarenessContextFn = BOOL(WINAPI*)(DpiContext);
-using SetProcessDpiAwarenessFn = HRESULT(WINAPI*)(int);
+using SetProcessDpiAwarenessContextFn = BOOL(WINAPI*)(DPI_AWARENESS_CONTEXT);
+using SetProcessDpiAwarenessFn = HRESULT(WINAPI*)(PROCESS_DPI_AWARENESS);
 using SetProcessDPIAwareFn = BOOL(WINAPI*)();
 using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
 using AdjustWindowRectExForDpiFn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
 using EnableNonClientDpiScalingFn = BOOL(WINAPI*)(HWND);
-using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, MONITOR_DPI_TYPE, UINT*, UINT*);
 
 template <class Fn> Fn lookUp(HMODULE module, const char* name) {
     if (!module)
@@ -69,11 +64,12 @@ UINT systemDpi() {
 void setProcessDpiAwareness() {
     const DpiFunctions& functions = dpiFunctions();
     if (functions.set_process_dpi_awareness_context) {
-        if (!functions.set_process_dpi_awareness_context(kPerMonitorAwareV2)) {
-            functions.set_process_dpi_awareness_context(kPerMonitorAware);
+        if (!functions.set_process_dpi_awareness_context(
+                DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2)) {
+            functions.set_process_dpi_awareness_context(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE);
         }
     } else if (functions.set_process_dpi_awareness) {
-        functions.set_process_dpi_awareness(kProcessPerMonitorDpiAware);
+        functions.set_process_dpi_awareness(PROCESS_PER_MONITOR_DPI_AWARE);
     } else if (functions.set_process_dpi_aware) {
         functions.set_process_dpi_aware();
     }
@@ -96,8 +92,7 @@ UINT dpiForMonitorOf(HWND window) {
                                   : MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
         UINT dpi_x = 0;
         UINT dpi_y = 0;
-        if (SUCCEEDED(
-                functions.get_dpi_for_monitor(monitor, kMonitorEffectiveDpi, &dpi_x, &dpi_y)) &&
+        if (SUCCEEDED(functions.get_dpi_for_monitor(monitor, MDT_EFFECTIVE_DPI, &dpi_x, &dpi_y)) &&
             dpi_x != 0) {
             return dpi_x;
         }

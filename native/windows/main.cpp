@@ -1,5 +1,6 @@
 // Entry point of the Windows program: DLLs from the system folder only, the command line
 // forgotten, the invoke key from BCryptGenRandom, then the shared life cycle.
+#include "diagnostics.h"
 #include "embedded_bundle.h"
 #include "run_application.h"
 #include "shell.h"
@@ -77,12 +78,8 @@ tidewisp::Expected<tidewisp::InvokeKey, std::string> drawInvokeKey() {
     tidewisp::InvokeKey key{};
     const NTSTATUS status = generate(nullptr, key.data(), static_cast<ULONG>(key.size()),
                                      BCRYPT_USE_SYSTEM_PREFERRED_RNG);
-    if (status < 0) {
-        char text[48];
-        std::snprintf(text, sizeof text, "BCryptGenRandom failed (0x%08lX)",
-                      static_cast<unsigned long>(status));
-        return tidewisp::Unexpected{std::string(text)};
-    }
+    if (status < 0)
+        return tidewisp::Unexpected{tidewisp::windows::failedTo("BCryptGenRandom failed", status)};
     return key;
 }
 

@@ -2,7 +2,7 @@
 // replacement given before that answer removes the older script when its id arrives.
 #include "page_scripts.h"
 
-#include "webview2_loader.h"
+#include "diagnostics.h"
 #include "wide_text.h"
 
 #include "settings_script.h"

@@ -7,21 +7,23 @@
 #include "shell.h"
 
 #include "api_key.h"
+#include "api_key_store.h"
 #include "com_object.h"
 #include "context_menu.h"
+#include "diagnostics.h"
 #include "dpi.h"
-#include "host_window.h"
-#include "keys.h"
+#include "exe_path.h"
 #include "page_process.h"
 #include "page_scripts.h"
-#include "secret_store.h"
+#include "remembered_view.h"
+#include "shortcuts.h"
 #include "single_instance.h"
 #include "web_view.h"
 #include "webview2_loader.h"
 #include "wide_text.h"
+#include "window.h"
 
 #include "shell_plan.h"
-#include "view_state.h"
 
 #include <knownfolders.h>
 #include <objbase.h>
@@ -31,6 +33,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace tidewisp::windows {
 namespace {
@@ -40,20 +43,19 @@ using namespace webview2;
 struct Shell {
     ShellBuilder builder; // holds the invoke key; no page bridge exists to use it
     ShellPlan plan;       // the request handler reads plan.protocol while the web view lives
-    HostWindowEvents window_events;
+    WindowEvents window_events;
     HWND window = nullptr;
     ComRef<ICoreWebView2Environment> environment;
     ComRef<ICoreWebView2Controller> controller;
     ComRef<ICoreWebView2> web_view;
-    Expected<void, std::string> startup; // the first start-up failure, once there is one
-    PageScripts page;                    // the settings script and scripts run in the page
-    ApiKeyShell api_key;                 // the key's flow and dialog; lives with the window
+    Expected<void, std::string> startup; // the start-up failure, once there is one
+    bool started = false;                // the first navigation is under way
+    bool failed = false;
+    PageScripts page;    // the settings script and scripts run in the page
+    ApiKeyShell api_key; // the API key's flow and dialog; lives with the window
     ContextMenuActions menu_actions;
-    // The mute switch and zoom: the file they are kept in ("" when not remembered), what the
-    // start applied, and whether it did (a start that failed earlier must not save defaults).
-    std::filesystem::path view_state_file;
-    ViewState view;
-    bool view_applied = false;
+    PageProcessWatch page_process;
+    RememberedView view; // the mute switch and zoom across starts
 
     Shell() = default;
     Shell(const Shell&) = delete;
@@ -65,9 +67,21 @@ struct Shell {
         stopApiKey(api_key);
     }
 
+    // The one way the shell fails: the window goes and the loop stops. Before the first
+    // navigation the diagnostic is the start-up's, which runShell returns; later it is a line
+    // on standard error, and the app ends as when the window is closed.
     void fail(std::string diagnostic) {
-        if (!startup)
+        if (std::exchange(failed, true))
             return;
+        if (started) {
+            diagnostic += '\n';
+            std::fwrite(diagnostic.data(), 1, diagnostic.size(), stderr);
+            std::fflush(stderr);
+            // Closed from the loop, as by the user: this runs inside a web view event.
+            if (window)
+                PostMessageW(window, WM_CLOSE, 0, 0);
+            return;
+        }
         startup = Unexpected{std::move(diagnostic)};
         if (window)
             DestroyWindow(window); // its WM_DESTROY stops the loop
@@ -91,40 +105,6 @@ Expected<std::wstring, std::string> profileFolder(const std::string& name) {
     return folder + toWide(name);
 }
 
-// Before the first navigation, so that muted music never plays a note.
-void applyRememberedView(Shell& shell) {
-    if (shell.view_state_file.empty())
-        return;
-    if (shell.view.zoom != kDefaultZoom)
-        shell.controller->put_ZoomFactor(shell.view.zoom);
-    if (shell.view.muted) {
-        if (auto web_view_8 = queryAs<ICoreWebView2_8>(shell.web_view.get()))
-            web_view_8->put_IsMuted(TRUE);
-    }
-    shell.view_applied = true;
-}
-
-// The mute switch and zoom as they are now, saved when they differ from what was saved last.
-void rememberView(Shell& shell) {
-    if (!shell.view_applied || !shell.controller)
-        return;
-    ViewState now = shell.view;
-    shell.controller->get_ZoomFactor(&now.zoom);
-    BOOL muted = FALSE;
-    if (auto web_view_8 = queryAs<ICoreWebView2_8>(shell.web_view.get());
-        web_view_8 && SUCCEEDED(web_view_8->get_IsMuted(&muted)))
-        now.muted = muted != FALSE;
-    if (now == shell.view)
-        return;
-    // The runtime makes the profile folder, but may not have yet.
-    std::error_code ignored;
-    std::filesystem::create_directories(shell.view_state_file.parent_path(), ignored);
-    if (auto saved = saveViewState(shell.view_state_file, now); !saved)
-        std::fprintf(stderr, "%s\n", saved.error().c_str());
-    else
-        shell.view = now;
-}
-
 void followWindow(Shell& shell) {
     shell.window_events.resized = [&shell](RECT client) {
         if (shell.controller)
@@ -140,18 +120,20 @@ void followWindow(Shell& shell) {
     };
     shell.window_events.destroyed = [&shell] {
         unmarkInstanceWindow(shell.window);
-        rememberView(shell);
+        rememberView(shell.view, shell.controller.get(), shell.web_view.get());
         if (shell.controller)
             shell.controller->Close();
         shell.window = nullptr;
     };
     shell.window_events.session_ending = [&shell] {
-        rememberView(shell);
+        rememberView(shell.view, shell.controller.get(), shell.web_view.get());
     };
 }
 
-// Drops never reach the page. Runtimes without the controller switch get a document script
-// that takes drag events before any of the page's own listeners.
+// Drops never reach the page. A runtime without ICoreWebView2Controller4 has no AllowExternalDrop
+// switch and gets a document script that takes drag events before any of the page's own
+// listeners; the script can go once environment_options.h's target version is a runtime that
+// has the switch.
 Expected<void, std::string> refuseExternalDrops(Shell& shell) {
     ComRef<ICoreWebView2Controller4> controller_4;
     if (SUCCEEDED(shell.controller->QueryInterface(ICoreWebView2Controller4::iid,
@@ -171,16 +153,24 @@ Expected<void, std::string> refuseExternalDrops(Shell& shell) {
     return {};
 }
 
-// The context menu, keys, drops and page-process recovery of a desktop app.
+// The context menu, shortcuts, drops and page-process recovery of a desktop app.
 Expected<void, std::string> behaveLikeADesktopApp(Shell& shell) {
     if (auto menu = installContextMenu(*shell.web_view, *shell.environment, &shell.menu_actions);
         !menu)
         return menu;
-    if (auto keys = installKeys(*shell.controller, *shell.web_view, shell.window); !keys)
-        return keys;
+    if (auto shortcuts = installShortcuts(*shell.controller, *shell.web_view, shell.window);
+        !shortcuts)
+        return shortcuts;
     if (auto drops = refuseExternalDrops(shell); !drops)
         return drops;
-    return reloadAfterPageProcessEnds(*shell.web_view, shell.plan.start_url);
+    PageProcessWatch& watch = shell.page_process;
+    watch.window = shell.window;
+    watch.web_view = shell.web_view.get();
+    watch.home_url = toWide(shell.plan.start_url);
+    watch.browser_process_ended = [&shell](std::string line) {
+        shell.fail(std::move(line));
+    };
+    return watchPageProcess(watch);
 }
 
 // Everything after the controller exists, up to the first navigation.
@@ -202,42 +192,50 @@ Expected<void, std::string> showWebView(Shell& shell) {
         shell.controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
 
     const ShellPlan& app = shell.plan;
-    if (auto set_up = setUpWebView(*shell.web_view, shell.environment, app.protocol, {app.origin});
-        !set_up) {
+    const WebViewOptions options{app.origin, app.web_resource_filter, app.plain_http_origin};
+    if (auto set_up = setUpWebView(*shell.web_view, shell.environment, app.protocol, options);
+        !set_up)
         return set_up;
-    }
     shell.page.web_view = shell.web_view;
     shell.page.origin = app.origin;
     if (auto settings = setStartUpScript(shell.page, app.settings_script); !settings)
         return settings;
     shell.api_key.controller = shell.controller;
-    if (auto key = followApiKey(shell.api_key, *shell.web_view); !key)
-        return key;
+    if (auto api_key = followApiKey(shell.api_key, *shell.web_view); !api_key)
+        return api_key;
     if (auto desktop = behaveLikeADesktopApp(shell); !desktop)
         return desktop;
-    applyRememberedView(shell);
+    applyRememberedView(shell.view, *shell.controller, *shell.web_view);
     result = shell.web_view->Navigate(toWide(app.start_url).c_str());
     if (FAILED(result))
         return Unexpected{failedTo("the start page could not be opened", result)};
     return {};
 }
 
-Expected<void, std::string> followKey(Shell& shell, std::vector<std::string> original_environment) {
+Expected<void, std::string> setUpApiKey(Shell& shell,
+                                        std::vector<std::string> original_environment) {
     const ShellPlan& app = shell.plan;
-    ApiKeyShell& key = shell.api_key;
-    key.flow = startApiKeyFlow(app.key, app.model, "Credential Manager");
-    key.window = shell.window;
-    key.page = &shell.page;
-    key.settings_base = app.settings_base_url;
-    key.service_base = app.service_base;
-    key.without_proxy = app.service_without_proxy;
-    key.offer_dialog = app.offer_key_dialog;
-    key.original_environment = std::move(original_environment);
-    key.dropped_variables = app.dropped_variables;
-    shell.menu_actions.open_key_dialog = [&key] {
-        showApiKeyDialogLater(key);
+    ApiKeyShell& api_key = shell.api_key;
+    api_key.flow = startApiKeyFlow(app.key, app.model, "Credential Manager");
+    api_key.window = shell.window;
+    api_key.page = &shell.page;
+    api_key.settings_base = app.settings_base_url;
+    api_key.service_base = app.service_base;
+    api_key.without_proxy = app.service_without_proxy;
+    api_key.offer_dialog = app.offer_key_dialog;
+    api_key.original_environment = std::move(original_environment);
+    api_key.dropped_variables = app.dropped_variables;
+    shell.menu_actions.open_api_key_dialog = [&api_key] {
+        showApiKeyDialogLater(api_key);
     };
-    return startApiKey(key);
+    return startApiKey(api_key);
+}
+
+// For the plan at start: a store that cannot be read counts as holding no key. The API key
+// dialog reads it again when it opens and says what went wrong.
+std::optional<std::string> storedApiKeyForPlan() {
+    auto found = readStoredApiKey();
+    return found ? *found : std::nullopt;
 }
 
 // Runs until WM_QUIT.
@@ -258,7 +256,7 @@ void runMessageLoop(Shell& shell) {
 Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descriptor) {
     // As the user started the app, before any variable is dropped or set.
     std::vector<std::string> original_environment = processEnvironment();
-    auto plan = planShell(descriptor, {Platform::Windows, environmentValue, lookUpStoredKey});
+    auto plan = planShell(descriptor, {Platform::Windows, environmentValue, storedApiKeyForPlan});
     if (!plan)
         return Unexpected{plan.error()};
     const InstanceClaim instance =
@@ -294,28 +292,26 @@ Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descript
     auto shell = std::make_unique<Shell>();
     shell->builder = builder;
     shell->plan = std::move(*plan);
-    if (shell->plan.remember_view_state) {
-        shell->view_state_file =
-            std::filesystem::path(*data_folder) / std::string(kViewStateFileName);
-        shell->view = loadViewState(shell->view_state_file);
-    }
+    if (shell->plan.remember_view_state)
+        shell->view = rememberedViewFrom(std::filesystem::path(*data_folder) /
+                                         std::string(kViewStateFileName));
     followWindow(*shell);
     const RgbColor& background = shell->plan.background;
-    auto window = createHostWindow(shell->plan.window, shell->plan.window_icon,
-                                   RGB(background.red, background.green, background.blue),
-                                   &shell->window_events);
+    auto window =
+        createWindow(shell->plan.window, shell->plan.window_icon,
+                     RGB(background.red, background.green, background.blue), &shell->window_events);
     if (!window)
         return Unexpected{window.error()};
     shell->window = *window;
     if (shell->plan.single_instance)
         markInstanceWindow(shell->window);
-    if (auto key = followKey(*shell, std::move(original_environment)); !key)
-        return Unexpected{key.error()};
+    if (auto api_key = setUpApiKey(*shell, std::move(original_environment)); !api_key)
+        return Unexpected{api_key.error()};
 
     Shell& run = *shell;
     auto on_controller = makeHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
         [&run](HRESULT result, ICoreWebView2Controller* controller) -> HRESULT {
-            if (!run.startup)
+            if (run.failed)
                 return S_OK;
             if (FAILED(result) || !controller) {
                 run.fail(failedTo("the WebView2 controller could not be created",
@@ -325,11 +321,13 @@ Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descript
             run.controller = ComRef<ICoreWebView2Controller>::share(controller);
             if (auto shown = showWebView(run); !shown)
                 run.fail(shown.error());
+            else
+                run.started = true;
             return S_OK;
         });
     auto on_environment = makeHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
         [&run, on_controller](HRESULT result, ICoreWebView2Environment* environment) -> HRESULT {
-            if (!run.startup)
+            if (run.failed)
                 return S_OK;
             if (FAILED(result) || !environment) {
                 run.fail(environmentFailureText(FAILED(result) ? result : E_POINTER));

@@ -2,6 +2,7 @@
 #include "web_view.h"
 
 #include "asset_scheme.h"
+#include "diagnostics.h"
 #include "environment_options.h"
 #include "wide_text.h"
 
@@ -9,16 +10,14 @@
 #include "url.h"
 
 namespace tidewisp::windows {
-namespace {
 
 using namespace webview2;
 
-// "https://tidewisp.*" for "https://tidewisp.localhost": WebView2 sees the scheme as a host.
-std::wstring requestFilterFor(const std::string& origin) {
-    return toWide(origin.substr(0, origin.find("://") + 3) + std::string(kAppScheme) + ".*");
+std::string environmentFailureText(HRESULT result) {
+    if (result == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND))
+        return std::string(kNoWebView2Runtime);
+    return failedTo("the WebView2 environment could not be created", result);
 }
-
-} // namespace
 
 Expected<void, std::string> createWebViewEnvironment(
     const WebView2Loader& loader, const WebViewEnvironmentOptions& options,
@@ -53,18 +52,18 @@ Expected<void, std::string> setUpWebView(ICoreWebView2& web_view,
         return Unexpected{failedTo("the web view's settings could not be applied",
                                    FAILED(result) ? result : E_POINTER)};
 
-    result = web_view.AddWebResourceRequestedFilter(requestFilterFor(options.origin).c_str(),
+    result = web_view.AddWebResourceRequestedFilter(toWide(options.web_resource_filter).c_str(),
                                                     COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
     if (FAILED(result))
         return Unexpected{failedTo("the asset protocol could not be registered", result)};
 
     EventRegistrationToken token{};
     auto on_request = makeHandler<ICoreWebView2WebResourceRequestedEventHandler>(
-        [&protocol, environment](ICoreWebView2*,
-                                 ICoreWebView2WebResourceRequestedEventArgs* event) -> HRESULT {
+        [&protocol, environment, plain_http_origin = options.plain_http_origin](
+            ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* event) -> HRESULT {
             if (!event || !environment)
                 return E_FAIL;
-            return answerWebResourceRequest(protocol, *environment, *event);
+            return answerWebResourceRequest(protocol, plain_http_origin, *environment, *event);
         });
     result = web_view.add_WebResourceRequested(on_request.get(), &token);
     if (FAILED(result))

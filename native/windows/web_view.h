@@ -19,8 +19,13 @@ struct WebViewEnvironmentOptions {
 };
 
 struct WebViewOptions {
-    std::string origin; // the only origin pages may navigate to
+    std::string origin;              // the only origin pages may navigate to
+    std::string web_resource_filter; // the application scheme's requests
+    bool plain_http_origin = false;  // the scheme is served under http://, not https://
 };
+
+// The sentence for a failed environment creation; names the missing runtime when that is why.
+std::string environmentFailureText(HRESULT result);
 
 // Asks the loader for the environment, with the user's UI language; `completed` runs from the
 // message loop. The error is the loader's refusal to start.

@@ -1,48 +1,13 @@
 // Run-time loading of the WebView2 loader and the runtime check.
 #include "webview2_loader.h"
 
+#include "diagnostics.h"
+#include "exe_path.h"
 #include "webview2_runtime.h"
 
 #include <objbase.h>
 
-#include <cstdio>
-
 namespace tidewisp::windows {
-
-std::string hresultText(HRESULT result) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(result));
-    return text;
-}
-
-std::string failedTo(const char* what, HRESULT result) {
-    return std::string(what) + " (" + hresultText(result) + ")";
-}
-
-std::wstring exeFolder() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0)
-            return {};
-        if (length < path.size()) {
-            path.resize(length);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
-    const std::size_t separator = path.find_last_of(L"\\/");
-    return separator == std::wstring::npos ? std::wstring{} : path.substr(0, separator);
-}
-
-std::string environmentFailureText(HRESULT result) {
-    if (result == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) {
-        return "no WebView2 runtime was found (install the Microsoft Edge WebView2 Runtime)";
-    }
-    return "the WebView2 environment could not be created (" + hresultText(result) + ")";
-}
-
 namespace {
 
 // Beside the exe, else in the system folder; never the current folder nor a folder of PATH,
@@ -69,10 +34,10 @@ Expected<WebView2Loader, std::string> loadWebView2Loader() {
     if (!module) {
         // Without Microsoft's loader the shell finds and starts the runtime itself.
         if (!webView2RuntimeFound()) {
-            return Unexpected{std::string(
-                "no WebView2 runtime was found (install the Microsoft Edge WebView2 Runtime): "
-                "none is installed or named by WEBVIEW2_BROWSER_EXECUTABLE_FOLDER or policy, and "
-                "no WebView2Loader.dll is beside the executable or in the system folder")};
+            return Unexpected{std::string(kNoWebView2Runtime) +
+                              ": none is installed or named by WEBVIEW2_BROWSER_EXECUTABLE_FOLDER "
+                              "or policy, and no WebView2Loader.dll is beside the executable or "
+                              "in the system folder"};
         }
         loader.create_environment_with_options = createEnvironmentFromRuntime;
         return loader;
@@ -97,9 +62,7 @@ Expected<WebView2Loader, std::string> loadWebView2Loader() {
         if (version)
             CoTaskMemFree(version);
         if (!found) {
-            return Unexpected{
-                std::string("no WebView2 runtime was found (install the Microsoft Edge "
-                            "WebView2 Runtime)")};
+            return Unexpected{std::string(kNoWebView2Runtime)};
         }
     }
     return loader;

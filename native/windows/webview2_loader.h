@@ -19,16 +19,4 @@ struct WebView2Loader {
 // The diagnostic says which: no loader DLL, a DLL without the entry point, or no runtime.
 Expected<WebView2Loader, std::string> loadWebView2Loader();
 
-// The folder of the running exe, without a trailing separator.
-std::wstring exeFolder();
-
-// "0x80070002" for diagnostics.
-std::string hresultText(HRESULT result);
-
-// "{what} (0x80070002)": the diagnostic of a failed WebView2 or COM call.
-std::string failedTo(const char* what, HRESULT result);
-
-// The sentence for a failed environment creation; names the missing runtime when that is why.
-std::string environmentFailureText(HRESULT result);
-
 } // namespace tidewisp::windows

@@ -4,7 +4,7 @@
 #include "webview2_runtime.h"
 
 #include "environment_options.h"
-#include "webview2_loader.h"
+#include "exe_path.h"
 #include "webview2_runtime_choice.h"
 #include "wide_text.h"
 
@@ -40,21 +40,13 @@ std::optional<std::string> registryText(HKEY hive, const std::string& key_path,
     return text;
 }
 
-std::string exeFileName() {
-    wchar_t path[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    const std::wstring_view full(path, length);
-    const std::size_t separator = full.find_last_of(L"\\/");
-    return toUtf8(separator == std::wstring_view::npos ? full : full.substr(separator + 1));
-}
-
 // Both sources of one loader setting.
 choice::SettingValues setting(const choice::SettingSource& source) {
     choice::SettingValues values;
     values.variable = environmentValue(source.variable);
     const std::string key = std::string(choice::kPolicyKey) + "\\" + std::string(source.policy_key);
     for (HKEY hive : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
-        for (const std::string& name : {exeFileName(), std::string("*")}) {
+        for (const std::string& name : {toUtf8(exeFileName()), std::string("*")}) {
             if ((values.policy = registryText(hive, key, name, 0)))
                 return values;
         }

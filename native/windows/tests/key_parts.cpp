@@ -8,8 +8,8 @@
 // writes URL and then the process's environment to FILE, one a line (it stands in for a
 // browser).
 // Exit code 0 unless a step failed.
-#include "key_check_request.h"
-#include "secret_store.h"
+#include "api_key_check_request.h"
+#include "api_key_store.h"
 #include "service_settings.h"
 #include "wide_text.h"
 
@@ -61,27 +61,28 @@ int writeEnvironment(const wchar_t* path, const wchar_t* url) {
 int wmain(int argc, wchar_t** argv) {
     const std::string command = argc > 1 ? toUtf8(argv[1]) : "";
     if (command == "store" && argc == 3) {
-        if (const auto answer = storeKey(toUtf8(argv[2])); answer != SecretStoreAnswer::Done)
-            return failed(answer);
+        if (const auto stored = storeApiKey(toUtf8(argv[2])); !stored)
+            return failed(stored.error());
         std::printf("stored\n");
     } else if (command == "lookup" && argc == 2) {
-        const StoredKeyLookup found = readStoredKey();
-        if (found.answer != SecretStoreAnswer::Done)
-            return failed(found.answer);
-        std::printf("%s\n", found.key ? found.key->c_str() : "none");
+        const auto found = readStoredApiKey();
+        if (!found)
+            return failed(found.error());
+        std::printf("%s\n", *found ? (*found)->c_str() : "none");
     } else if (command == "forget" && argc == 2) {
-        if (const auto answer = forgetStoredKey(); answer != SecretStoreAnswer::Done)
-            return failed(answer);
+        if (const auto forgotten = forgetStoredApiKey(); !forgotten)
+            return failed(forgotten.error());
         std::printf("forgotten\n");
     } else if (command == "check" && argc == 5) {
         const std::string model = toUtf8(argv[3]);
         const ServiceBase base = chooseServiceBase(toUtf8(argv[2]));
-        const KeyCheckResult result = sendKeyCheck(keyCheckUrl(effectiveServiceBase(base), model),
-                                                   toUtf8(argv[4]), base.on_this_machine);
+        const KeyCheckResult result = sendApiKeyCheck(
+            keyCheckUrl(effectiveServiceBase(base), model), toUtf8(argv[4]), base.on_this_machine);
         std::printf("%s\n%s\n", outcomeName(result.outcome),
                     keyCheckSentence(result, model).c_str());
     } else if (command == "fetch" && argc == 4) {
-        const KeyCheckAnswer answer = fetchKeyCheckAnswer(toUtf8(argv[2]), toUtf8(argv[3]), false);
+        const KeyCheckAnswer answer =
+            fetchApiKeyCheckAnswer(toUtf8(argv[2]), toUtf8(argv[3]), false);
         std::printf("%d\n%zu\n", answer.status.value_or(0), answer.body.size());
     } else if (command == "environment" && (argc == 3 || argc == 4)) {
         return writeEnvironment(argv[2], argc == 4 ? argv[3] : L"");

@@ -4,8 +4,9 @@ a WebView2 loader, with a loader that finds no runtime, and with the stand-in lo
 drives the shell's real code through start-up, requests, navigations, a resize and the end;
 then two starts at once (one window), and the mute switch and zoom across restarts.
 Also: a loader on PATH or in the current folder is not taken, DLLs planted beside the exe
-under system names are not loaded, a quit message ends with 0 whatever its code, and the
-runtime sees no command-line arguments.
+under system names are not loaded, a quit message ends with 0 whatever its code, the end of
+the runtime's browser process ends the app with its one line, and the runtime sees no
+command-line arguments.
 Usage: wine_smoke.py EXE STANDIN_DLL OUT_DIR ICO WORK_DIR PLANTED_DLL"""
 import json
 import os
@@ -423,6 +424,18 @@ def main():
         check(code == 101, f"environment fails: exit 101 (got {code})")
         check(len(lines) == 1 and lines[0].startswith(FATAL_LINE_START) and "runtime" in lines[0],
               f"environment fails: one fatal line naming the runtime ({lines})")
+
+        # The browser process ends while the app runs: its line, then the app ends as when the
+        # window is closed, long before the plan would have quit it.
+        report_file = work / "report-browser-ended.json"
+        plan = work / "browser-ended.plan"
+        plan.write_text(f"report {report_file}\nprocessfailed 0\nwait 10000\nfinish quit\n")
+        code, stderr, timings["browser process ended"] = run_exe(
+            prefix, app / "tidewisp.exe", extra_env={"TIDEWISP_WEBVIEW2_STANDIN_PLAN": windows_path(plan)})
+        check(code == 0 and stderr == "the web view's browser process ended; the window cannot go on\n"
+              and not report_file.exists(),
+              f"browser process ended: one line, exit 0, at once (got {code}, {stderr!r}, "
+              f"report written: {report_file.exists()})")
 
         # The full run, ended by a quit message; with arguments, ended by closing the window; and
         # ended by Ctrl+W.

@@ -1,7 +1,7 @@
 // CredReadW / CredWriteW / CredDeleteW on the app's one generic credential; the key is kept as
 // its UTF-8 bytes, and copies made on the way are wiped. A logon session without a credential
 // set (a service or network logon) has no store at all.
-#include "secret_store.h"
+#include "api_key_store.h"
 
 #include <windows.h>
 
@@ -12,36 +12,32 @@ namespace {
 
 constexpr wchar_t kTarget[] = L"com.brookfold.tidewisp/gemini-api-key";
 
-SecretStoreAnswer failureOf(DWORD error) {
-    return error == ERROR_NO_SUCH_LOGON_SESSION ? SecretStoreAnswer::NoStore
-                                                : SecretStoreAnswer::Failed;
+Unexpected<SecretStoreAnswer> failureOf(DWORD error) {
+    return Unexpected{error == ERROR_NO_SUCH_LOGON_SESSION ? SecretStoreAnswer::NoStore
+                                                           : SecretStoreAnswer::Failed};
 }
 
 } // namespace
 
-StoredKeyLookup readStoredKey() {
+Expected<std::optional<std::string>, SecretStoreAnswer> readStoredApiKey() {
     PCREDENTIALW credential = nullptr;
     if (!CredReadW(kTarget, CRED_TYPE_GENERIC, 0, &credential)) {
         const DWORD error = GetLastError();
         if (error == ERROR_NOT_FOUND)
-            return {SecretStoreAnswer::Done, std::nullopt};
-        return {failureOf(error), std::nullopt};
+            return std::optional<std::string>();
+        return failureOf(error);
     }
-    StoredKeyLookup found{SecretStoreAnswer::Done, std::nullopt};
+    std::optional<std::string> key;
     if (credential->CredentialBlobSize > 0 && credential->CredentialBlob != nullptr) {
-        found.key.emplace(reinterpret_cast<const char*>(credential->CredentialBlob),
-                          credential->CredentialBlobSize);
+        key.emplace(reinterpret_cast<const char*>(credential->CredentialBlob),
+                    credential->CredentialBlobSize);
         SecureZeroMemory(credential->CredentialBlob, credential->CredentialBlobSize);
     }
     CredFree(credential);
-    return found;
+    return key;
 }
 
-std::optional<std::string> lookUpStoredKey() {
-    return readStoredKey().key;
-}
-
-SecretStoreAnswer storeKey(const std::string& key) {
+Expected<void, SecretStoreAnswer> storeApiKey(const std::string& key) {
     std::string blob = key;
     CREDENTIALW credential{};
     credential.Type = CRED_TYPE_GENERIC;
@@ -54,14 +50,18 @@ SecretStoreAnswer storeKey(const std::string& key) {
     const bool written = CredWriteW(&credential, 0);
     const DWORD error = written ? ERROR_SUCCESS : GetLastError();
     SecureZeroMemory(blob.data(), blob.size());
-    return written ? SecretStoreAnswer::Done : failureOf(error);
+    if (!written)
+        return failureOf(error);
+    return {};
 }
 
-SecretStoreAnswer forgetStoredKey() {
+Expected<void, SecretStoreAnswer> forgetStoredApiKey() {
     if (CredDeleteW(kTarget, CRED_TYPE_GENERIC, 0))
-        return SecretStoreAnswer::Done;
+        return {};
     const DWORD error = GetLastError();
-    return error == ERROR_NOT_FOUND ? SecretStoreAnswer::Done : failureOf(error);
+    if (error == ERROR_NOT_FOUND)
+        return {};
+    return failureOf(error);
 }
 
 } // namespace tidewisp::windows

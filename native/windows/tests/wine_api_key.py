@@ -1,12 +1,12 @@
 #!/usr/bin/python3
-"""The Windows key parts under Wine, through tidewisp-key-parts.exe: the Credential Manager
+"""The Windows API key parts under Wine, through tidewisp-key-parts.exe: the Credential Manager
 round-trip (store, read, replace, forget), the WinHTTP key check against the mock service in
 its four outcomes, the 64 KiB bound on the answer, and no proxy for a plain-http (loopback)
 base while the system proxy is set. Then the key's flow in tidewisp.exe, driven through the
 stand-in WebView2 loader: the dialog after the first load, a refused key stored nowhere, a
 saved key reaching the page as it is, the variable winning and Forget, and a key saved while
 the service cannot be reached. Keys here are made up.
-Usage: wine_keys.py KEY_PARTS_EXE APP_EXE STANDIN_DLL WORK_DIR"""
+Usage: wine_api_key.py KEY_PARTS_EXE APP_EXE STANDIN_DLL WORK_DIR"""
 import http.server
 import json
 import os
@@ -315,7 +315,7 @@ def main():
         mock.wait(10)
         subprocess.run([WINESERVER, "-k"], env=wine_env(prefix), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         shutil.rmtree(prefix, ignore_errors=True)
-    return summary("wine keys")
+    return summary("wine api key")
 
 
 if __name__ == "__main__":

@@ -1,4 +1,4 @@
-// Sends the key check over WinHTTP: blocking, with time-outs on every step, so it runs on a
+// Sends the API key check over WinHTTP: blocking, with time-outs on every step, so it runs on a
 // worker thread (the dialog's) and never on the window's thread.
 #pragma once
 
@@ -10,11 +10,11 @@ namespace tidewisp::windows {
 
 // GET `url` with the key in the x-goog-api-key header only; redirects are not followed (the key
 // would travel on). `without_proxy` (a service on this machine) bypasses the system proxy.
-KeyCheckResult sendKeyCheck(const std::string& url, const std::string& key, bool without_proxy);
+KeyCheckResult sendApiKeyCheck(const std::string& url, const std::string& key, bool without_proxy);
 
 // The exchange behind it: the status and at most kKeyCheckAnswerLimit bytes of the body, or why
 // there was none.
-KeyCheckAnswer fetchKeyCheckAnswer(const std::string& url, const std::string& key,
-                                   bool without_proxy);
+KeyCheckAnswer fetchApiKeyCheckAnswer(const std::string& url, const std::string& key,
+                                      bool without_proxy);
 
 } // namespace tidewisp::windows

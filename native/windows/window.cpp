@@ -1,8 +1,9 @@
-// The host window: created hidden at the default position, sized for the DPI of the monitor it
+// The window: created hidden at the default position, sized for the DPI of the monitor it
 // landed on, then shown. It follows DPI changes, keeps to its minimum size at every DPI and
 // reports size changes to the web view.
-#include "host_window.h"
+#include "window.h"
 
+#include "diagnostics.h"
 #include "dpi.h"
 #include "single_instance.h"
 #include "wide_text.h"
@@ -23,7 +24,7 @@ struct LogicalSize {
 };
 
 struct WindowState {
-    HostWindowEvents* events = nullptr;
+    WindowEvents* events = nullptr;
     std::optional<LogicalSize> min_client;
 };
 
@@ -40,7 +41,7 @@ SIZE outerSizeOf(HWND window, LogicalSize client) {
                      dpiForWindow(window));
 }
 
-LRESULT CALLBACK hostWindowProc(HWND window, UINT message, WPARAM w_param, LPARAM l_param) {
+LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM w_param, LPARAM l_param) {
     auto* state = reinterpret_cast<WindowState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     switch (message) {
     case WM_NCCREATE: {
@@ -101,10 +102,6 @@ LRESULT CALLBACK hostWindowProc(HWND window, UINT message, WPARAM w_param, LPARA
     return DefWindowProcW(window, message, w_param, l_param);
 }
 
-std::string lastErrorText(const char* what) {
-    return std::string(what) + " (error " + std::to_string(GetLastError()) + ")";
-}
-
 } // namespace
 
 HICON iconFromRgba(std::span<const std::uint8_t> rgba, std::uint32_t width, std::uint32_t height) {
@@ -156,13 +153,13 @@ HICON iconFromRgba(std::span<const std::uint8_t> rgba, std::uint32_t width, std:
     return icon;
 }
 
-Expected<HWND, std::string> createHostWindow(const WindowSpec& spec, const RgbaImage& icon,
-                                             COLORREF background, HostWindowEvents* events) {
+Expected<HWND, std::string> createWindow(const WindowSpec& spec, const RgbaImage& icon,
+                                         COLORREF background, WindowEvents* events) {
     HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW window_class{};
     window_class.cbSize = sizeof window_class;
     window_class.style = CS_HREDRAW | CS_VREDRAW;
-    window_class.lpfnWndProc = hostWindowProc;
+    window_class.lpfnWndProc = windowProc;
     window_class.hInstance = instance;
     window_class.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(kApplicationIconId));
     window_class.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)); // IDC_ARROW

@@ -1,8 +1,8 @@
 // Virtual keys onto the shared key rule; zoom through the controller's zoom factor.
-#include "keys.h"
+#include "shortcuts.h"
 
 #include "com_object.h"
-#include "webview2_loader.h"
+#include "diagnostics.h"
 #include "zoom_levels.h"
 
 namespace tidewisp::windows {
@@ -78,8 +78,8 @@ KeyPress keyPressOf(UINT virtual_key, bool ctrl, bool shift, bool alt) {
     }
 }
 
-Expected<void, std::string> installKeys(ICoreWebView2Controller& controller,
-                                        ICoreWebView2& web_view, HWND window) {
+Expected<void, std::string> installShortcuts(ICoreWebView2Controller& controller,
+                                             ICoreWebView2& web_view, HWND window) {
     ComRef<ICoreWebView2Settings> settings;
     HRESULT result = web_view.get_Settings(settings.put());
     if (FAILED(result) || !settings)

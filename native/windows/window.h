@@ -14,7 +14,7 @@
 
 namespace tidewisp::windows {
 
-struct HostWindowEvents {
+struct WindowEvents {
     std::function<void(RECT client)> resized; // WM_SIZE, also while minimised
     std::function<void()> moved;              // WM_MOVE: popups of the web view follow
     std::function<void()> focused;            // WM_SETFOCUS: keyboard input goes to the page
@@ -27,8 +27,8 @@ struct HostWindowEvents {
 // as its small icon (the system's default when it is empty) and `background` wherever the web
 // view has not painted yet. A second start's raise request brings it to the front. The events
 // must outlive the window.
-Expected<HWND, std::string> createHostWindow(const WindowSpec& spec, const RgbaImage& icon,
-                                             COLORREF background, HostWindowEvents* events);
+Expected<HWND, std::string> createWindow(const WindowSpec& spec, const RgbaImage& icon,
+                                         COLORREF background, WindowEvents* events);
 
 // An icon from straight (not premultiplied) RGBA pixels; nullptr on bad input.
 HICON iconFromRgba(std::span<const std::uint8_t> rgba, std::uint32_t width, std::uint32_t height);

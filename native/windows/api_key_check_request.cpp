@@ -1,7 +1,8 @@
 // One WinHTTP session per check; at most 64 KiB of the answer is read, and the core classifies
 // it.
-#include "key_check_request.h"
+#include "api_key_check_request.h"
 
+#include "diagnostics.h"
 #include "wide_text.h"
 
 #include <windows.h>
@@ -21,14 +22,15 @@ struct InternetHandle {
     }
 };
 
+// "WinHttpConnect failed (WinHTTP error 12029)".
 std::string failure(const char* step) {
-    return std::string(step) + " failed (WinHTTP error " + std::to_string(GetLastError()) + ")";
+    return lastErrorText(std::string(step) + " failed", "WinHTTP error");
 }
 
 } // namespace
 
-KeyCheckAnswer fetchKeyCheckAnswer(const std::string& url, const std::string& key,
-                                   bool without_proxy) {
+KeyCheckAnswer fetchApiKeyCheckAnswer(const std::string& url, const std::string& key,
+                                      bool without_proxy) {
     KeyCheckAnswer answer;
     const std::wstring wide_url = toWide(url);
     URL_COMPONENTS parts{};
@@ -106,8 +108,8 @@ KeyCheckAnswer fetchKeyCheckAnswer(const std::string& url, const std::string& ke
     return answer;
 }
 
-KeyCheckResult sendKeyCheck(const std::string& url, const std::string& key, bool without_proxy) {
-    return classifyKeyCheck(fetchKeyCheckAnswer(url, key, without_proxy));
+KeyCheckResult sendApiKeyCheck(const std::string& url, const std::string& key, bool without_proxy) {
+    return classifyKeyCheck(fetchApiKeyCheckAnswer(url, key, without_proxy));
 }
 
 } // namespace tidewisp::windows
