@@ -1,6 +1,6 @@
-// The window's keys: Ctrl+Q and Ctrl+W close it, Ctrl+Plus, Ctrl+Minus, Ctrl+0 and Ctrl+wheel
-// zoom the page, and the browser keys that would reload, navigate, print, find or inspect are
-// swallowed before the web view sees them.
+// The window's keyboard shortcuts: Ctrl+Q and Ctrl+W close it, Ctrl+Plus, Ctrl+Minus, Ctrl+0
+// and Ctrl+wheel zoom the page, and the browser keys that would reload, navigate, print, find or
+// inspect are swallowed before the web view sees them.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -8,6 +8,6 @@
 
 namespace tidewisp {
 
-void installKeys(GtkWindow* window, WebKitWebView* view);
+void installShortcuts(GtkWindow* window, WebKitWebView* view);
 
 } // namespace tidewisp
