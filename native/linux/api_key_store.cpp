@@ -86,6 +86,9 @@ std::optional<std::string> pickKey(GList* items, const std::string& app_id) {
 }
 
 SecretStoreFailure failureOf(const GError* error) {
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+        return SecretStoreAnswer::NoAnswer; // the start's deadline
+    }
     if (error->domain == G_DBUS_ERROR && (error->code == G_DBUS_ERROR_SERVICE_UNKNOWN ||
                                           error->code == G_DBUS_ERROR_NAME_HAS_NO_OWNER ||
                                           error->code == G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND)) {

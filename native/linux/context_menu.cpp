@@ -101,8 +101,8 @@ void runAppCommand(GSimpleAction*, GVariant*, gpointer data) {
         webkit_web_view_set_is_muted(call.view, !webkit_web_view_get_is_muted(call.view));
         break;
     case AppMenuCommand::OpenKeyDialog:
-        if (call.actions->open_key_dialog) {
-            call.actions->open_key_dialog();
+        if (call.actions->open_api_key_dialog) {
+            call.actions->open_api_key_dialog();
         }
         break;
     }
@@ -111,7 +111,7 @@ void runAppCommand(GSimpleAction*, GVariant*, gpointer data) {
 WebKitContextMenuItem* appItem(WebKitWebView* view, const ContextMenuActions* actions,
                                const AppMenuItem& item) {
     GSimpleAction* action = g_simple_action_new(
-        item.command == AppMenuCommand::ToggleMute ? "tidewisp-mute" : "tidewisp-key", nullptr);
+        item.command == AppMenuCommand::ToggleMute ? "tidewisp-mute" : "tidewisp-api-key", nullptr);
     g_signal_connect_data(
         action, "activate", G_CALLBACK(runAppCommand), new MenuCall{view, actions, item.command},
         [](gpointer owned, GClosure*) { delete static_cast<MenuCall*>(owned); }, GConnectFlags{});
@@ -132,7 +132,7 @@ gboolean makeMenuOurs(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*, W
         roles.push_back(roleOf(item));
     }
     const ContextMenuPlan plan = planContextMenu(roles, webkit_web_view_get_is_muted(view),
-                                                 static_cast<bool>(actions->open_key_dialog));
+                                                 static_cast<bool>(actions->open_api_key_dialog));
     webkit_context_menu_remove_all(menu);
     for (std::size_t index : plan.kept) {
         webkit_context_menu_append(menu, stock[index]);

@@ -37,7 +37,7 @@ struct Shell {
     WebKitWebContext* context = nullptr;
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
-    ApiKeyShell key; // the key's flow, its dialog and the key the pages hold
+    ApiKeyShell api_key; // the API key's flow, its dialog and the key the pages hold
     ContextMenuActions menu_actions;
 };
 
@@ -173,20 +173,20 @@ Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descript
     // window.close() from a page, or the end of an automation session.
     g_signal_connect(shell->view, "close", G_CALLBACK(closeWindowOnViewClose), shell->window);
 
-    shell->key.flow = startApiKeyFlow(app.key, app.model, "keyring");
-    shell->key.window = GTK_WINDOW(shell->window);
-    shell->key.view = shell->view;
-    shell->key.app_id = app_id;
-    shell->key.origin = app.origin;
-    shell->key.settings_base = app.settings_base_url;
-    shell->key.service_base = app.service_base;
-    shell->key.without_proxy = app.service_without_proxy;
-    shell->key.offer_dialog = app.offer_key_dialog;
-    shell->key.original_environment = std::move(original_environment);
-    shell->key.dropped_variables = app.dropped_variables;
-    followApiKey(shell->key);
-    shell->menu_actions.open_key_dialog = [key = &shell->key] {
-        showApiKeyDialog(*key);
+    shell->api_key.flow = startApiKeyFlow(app.key, app.model, "keyring");
+    shell->api_key.window = GTK_WINDOW(shell->window);
+    shell->api_key.view = shell->view;
+    shell->api_key.app_id = app_id;
+    shell->api_key.origin = app.origin;
+    shell->api_key.settings_base = app.settings_base_url;
+    shell->api_key.service_base = app.service_base;
+    shell->api_key.without_proxy = app.service_without_proxy;
+    shell->api_key.offer_dialog = app.offer_key_dialog;
+    shell->api_key.original_environment = std::move(original_environment);
+    shell->api_key.dropped_variables = app.dropped_variables;
+    followApiKey(shell->api_key);
+    shell->menu_actions.open_api_key_dialog = [api_key = &shell->api_key] {
+        showApiKeyDialog(*api_key);
     };
     // Drops never reach the page: the view is no drop target at all.
     gtk_drag_dest_unset(GTK_WIDGET(shell->view));
