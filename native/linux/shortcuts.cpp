@@ -1,4 +1,4 @@
-// GDK key events onto the shared key rule, and the zoom steps onto the web view.
+// GDK key events onto the shared shortcut rule, and the zoom steps onto the web view.
 #include "shortcuts.h"
 
 #include "key_plan.h"
