@@ -2,7 +2,7 @@
 // from three places, each the most direct one available:
 // - the page itself (navigation and paint timing, the music's currentTime), read after the fact;
 // - the kernel: when the web process started, from /proc (10 ms ticks, relative to the app);
-// - the app's benchmark-only trace (TIDEWISP_TRACE_FD), for what happens inside the UI process:
+// - the app's trace (TIDEWISP_TRACE_FD), for what happens inside the UI process:
 //   GTK ready, the web process initialising, each asset request and its answer.
 import { closeSync, openSync, readFileSync } from "node:fs";
 

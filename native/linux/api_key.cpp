@@ -4,9 +4,9 @@
 // (the replaced start-up script), so the conversation stays.
 #include "api_key.h"
 
+#include "api_key_check_request.h"
+#include "api_key_store.h"
 #include "child_environment.h"
-#include "key_check_request.h"
-#include "secret_store.h"
 #include "settings_script.h"
 #include "web_view.h"
 
@@ -54,30 +54,34 @@ void openLink(const ApiKeyShell& shell, const std::string& uri) {
     g_object_unref(context);
 }
 
+SecretStoreAnswer answerOf(const Expected<void, SecretStoreFailure>& call) {
+    return call ? SecretStoreAnswer::Done : call.error();
+}
+
 void run(ApiKeyShell& shell, const ApiKeyEffect& effect) {
     const std::uint64_t request = effect.request;
     ApiKeyShell* owner = &shell;
     switch (effect.kind) {
     case ApiKeyEffectKind::LookUpStoredKey:
-        lookUpStoredKeyAsync(shell.app_id, [owner, request](SecretStoreAnswer answer,
-                                                            std::optional<std::string> key) {
-            dispatch(*owner, StoredKeyLookedUp{request, answer, std::move(key)});
+        lookUpStoredApiKeyAsync(shell.app_id, [owner, request](ApiKeyLookup found) {
+            dispatch(*owner, found ? StoredKeyLookedUp{request, SecretStoreAnswer::Done, *found}
+                                   : StoredKeyLookedUp{request, found.error(), std::nullopt});
         });
         break;
     case ApiKeyEffectKind::CheckKey:
-        sendKeyCheck(keyCheckUrl(shell.service_base, shell.flow.model), effect.key,
-                     shell.without_proxy, [owner, request](KeyCheckResult result) {
-                         dispatch(*owner, KeyChecked{request, std::move(result)});
-                     });
+        sendApiKeyCheck(keyCheckUrl(shell.service_base, shell.flow.model), effect.key,
+                        shell.without_proxy, [owner, request](KeyCheckResult result) {
+                            dispatch(*owner, KeyChecked{request, std::move(result)});
+                        });
         break;
     case ApiKeyEffectKind::StoreKey:
-        storeKey(shell.app_id, effect.key, [owner, request](SecretStoreAnswer answer) {
-            dispatch(*owner, KeyStored{request, answer});
+        storeApiKey(shell.app_id, effect.key, [owner, request](auto stored) {
+            dispatch(*owner, KeyStored{request, answerOf(stored)});
         });
         break;
     case ApiKeyEffectKind::ForgetStoredKey:
-        forgetStoredKey(shell.app_id, [owner, request](SecretStoreAnswer answer) {
-            dispatch(*owner, KeyForgotten{request, answer});
+        forgetStoredApiKey(shell.app_id, [owner, request](auto forgotten) {
+            dispatch(*owner, KeyForgotten{request, answerOf(forgotten)});
         });
         break;
     case ApiKeyEffectKind::ApplyKey:

@@ -4,7 +4,7 @@
 #include "asset_stream.h"
 #include "reason_phrase.h"
 #include "response_headers.h"
-#include "startup_trace.h"
+#include "trace.h"
 
 #include <optional>
 #include <string>
@@ -31,11 +31,15 @@ struct PendingAnswer {
     WebKitURISchemeRequest* request; // a reference of our own
     AssetProtocol protocol;
     AssetRequest asset_request;
-    std::string traced_path;
     std::optional<Expected<AssetResponse, AssetNotFound>> served;
 
     ~PendingAnswer() { g_object_unref(request); }
 };
+
+std::string tracedPath(WebKitURISchemeRequest* request) {
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    return path != nullptr ? path : "";
+}
 
 void finishAnswer(WebKitURISchemeRequest* request, Expected<AssetResponse, AssetNotFound> served) {
     if (!served) {
@@ -70,17 +74,15 @@ void serveOnWorker(GTask* task, gpointer, gpointer data, GCancellable*) {
 void answerServed(GObject*, GAsyncResult* result, gpointer) {
     auto& pending = *static_cast<PendingAnswer*>(g_task_get_task_data(G_TASK(result)));
     finishAnswer(pending.request, std::move(*pending.served));
-    traceMilestone("asset-answered", pending.traced_path);
+    trace("asset-answered", [&] { return tracedPath(pending.request); });
 }
 
 void answerAssetRequest(WebKitURISchemeRequest* request, gpointer data) {
-    const char* path = webkit_uri_scheme_request_get_path(request);
     auto* pending = new PendingAnswer{WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)),
                                       *static_cast<const AssetProtocol*>(data),
                                       {},
-                                      path != nullptr ? path : "",
                                       std::nullopt};
-    traceMilestone("asset-request", pending->traced_path);
+    trace("asset-request", [&] { return tracedPath(request); });
     AssetRequest& asset_request = pending->asset_request;
     asset_request.uri = webkit_uri_scheme_request_get_uri(request);
     if (const char* method = webkit_uri_scheme_request_get_http_method(request)) {

@@ -2,7 +2,6 @@
 #include "context_menu.h"
 
 #include "context_menu_plan.h"
-#include "test_trace.h"
 
 #include <string>
 #include <vector>
@@ -89,20 +88,6 @@ MenuItemRole roleOf(WebKitContextMenuItem* item) {
     }
 }
 
-std::string labelOf(WebKitContextMenuItem* item) {
-    if (webkit_context_menu_item_is_separator(item)) {
-        return "-";
-    }
-    GtkAction* action = nullptr;
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    action = webkit_context_menu_item_get_action(item);
-    const char* label = action ? gtk_action_get_label(action) : nullptr;
-    G_GNUC_END_IGNORE_DEPRECATIONS
-    std::string text = label ? label : "";
-    std::erase(text, '_'); // mnemonics
-    return text;
-}
-
 struct MenuCall {
     WebKitWebView* view;
     const ContextMenuActions* actions;
@@ -112,15 +97,12 @@ struct MenuCall {
 void runAppCommand(GSimpleAction*, GVariant*, gpointer data) {
     const auto& call = *static_cast<MenuCall*>(data);
     switch (call.command) {
-    case AppMenuCommand::ToggleMute: {
-        const bool muted = !webkit_web_view_get_is_muted(call.view);
-        webkit_web_view_set_is_muted(call.view, muted);
-        traceForTests(muted ? "muted: yes" : "muted: no");
+    case AppMenuCommand::ToggleMute:
+        webkit_web_view_set_is_muted(call.view, !webkit_web_view_get_is_muted(call.view));
         break;
-    }
     case AppMenuCommand::OpenKeyDialog:
-        if (call.actions->open_key_dialog) {
-            call.actions->open_key_dialog();
+        if (call.actions->open_api_key_dialog) {
+            call.actions->open_api_key_dialog();
         }
         break;
     }
@@ -129,7 +111,7 @@ void runAppCommand(GSimpleAction*, GVariant*, gpointer data) {
 WebKitContextMenuItem* appItem(WebKitWebView* view, const ContextMenuActions* actions,
                                const AppMenuItem& item) {
     GSimpleAction* action = g_simple_action_new(
-        item.command == AppMenuCommand::ToggleMute ? "tidewisp-mute" : "tidewisp-key", nullptr);
+        item.command == AppMenuCommand::ToggleMute ? "tidewisp-mute" : "tidewisp-api-key", nullptr);
     g_signal_connect_data(
         action, "activate", G_CALLBACK(runAppCommand), new MenuCall{view, actions, item.command},
         [](gpointer owned, GClosure*) { delete static_cast<MenuCall*>(owned); }, GConnectFlags{});
@@ -150,7 +132,7 @@ gboolean makeMenuOurs(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*, W
         roles.push_back(roleOf(item));
     }
     const ContextMenuPlan plan = planContextMenu(roles, webkit_web_view_get_is_muted(view),
-                                                 static_cast<bool>(actions->open_key_dialog));
+                                                 static_cast<bool>(actions->open_api_key_dialog));
     webkit_context_menu_remove_all(menu);
     for (std::size_t index : plan.kept) {
         webkit_context_menu_append(menu, stock[index]);
@@ -164,13 +146,6 @@ gboolean makeMenuOurs(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*, W
     for (WebKitContextMenuItem* item : stock) {
         g_object_unref(item);
     }
-
-    std::string trace = "menu:";
-    for (GList* node = webkit_context_menu_get_items(menu); node; node = node->next) {
-        trace += ' ';
-        trace += '[' + labelOf(WEBKIT_CONTEXT_MENU_ITEM(node->data)) + ']';
-    }
-    traceForTests(trace);
     return FALSE; // WebKit shows the menu as changed here
 }
 

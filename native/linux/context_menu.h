@@ -10,8 +10,8 @@
 namespace tidewisp {
 
 struct ContextMenuActions {
-    // Opens the key dialog; when empty the menu leaves the item out.
-    std::function<void()> open_key_dialog;
+    // Opens the API key dialog; when empty the menu leaves the item out.
+    std::function<void()> open_api_key_dialog;
 };
 
 // `actions` must live as long as `view`.

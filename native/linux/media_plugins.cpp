@@ -125,7 +125,9 @@ void limitPageMediaPlugins(const std::string& data_folder, const std::string& ca
     if (!plugins || !linkPlugins(plugins.fd(), *source, files)) {
         return;
     }
-    // WebKit offers the folders of this variable to its sandbox, read-only.
+    // WebKit offers the folders of this variable to its sandbox, read-only (WebKitGTK 2.50's
+    // bubblewrap launcher; a release that stopped would leave the page without plugins, which
+    // the desktop test "GStreamer plugins of the page process" would show).
     g_setenv(std::string(kPluginFolderVariable).c_str(),
              (data_folder + "/" + std::string(kPluginLinkFolder)).c_str(), TRUE);
     // GStreamer in the web process writes its registry here, inside the cache folder that

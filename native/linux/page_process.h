@@ -11,9 +11,11 @@ namespace tidewisp {
 
 void reloadAfterPageProcessEnds(WebKitWebView* view, std::string home_url);
 
-// Left to end with this process, the page process could outlive the session-bus proxy this
-// process runs for it and report its media state to a closed connection: a warning on
-// standard error at a close. Ended with the view, it reports nothing more.
+// Workaround for WebKitGTK 2.50 (up to 2.50.6): left to end with this process, the page process
+// could outlive the session-bus proxy this process runs for it and report its media state to a
+// closed connection: a warning on standard error at a close. Ended with the view, it reports
+// nothing more. It can go once a release ends its page process quietly on its own: the desktop
+// test "quiet standard error in a desktop session" then passes without it.
 void endPageProcessWithView(WebKitWebView* view);
 
 } // namespace tidewisp

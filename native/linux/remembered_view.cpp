@@ -1,7 +1,7 @@
 // Follows the view's own properties, so every way of muting or zooming is remembered alike.
 #include "remembered_view.h"
 
-#include "test_trace.h"
+#include "trace.h"
 #include "view_state.h"
 
 #include <cstdio>
@@ -31,8 +31,11 @@ void rememberViewState(WebKitWebView* view, const std::string& file) {
     const ViewState state = loadViewState(file);
     webkit_web_view_set_is_muted(view, state.muted);
     webkit_web_view_set_zoom_level(view, state.zoom);
-    traceForTests(std::string("restored: muted ") + (state.muted ? "yes" : "no") + ", zoom " +
-                  std::to_string(state.zoom));
+    // Every later change shows in the file; what was restored only here.
+    trace("view-restored", [&] {
+        return std::string("muted ") + (state.muted ? "yes" : "no") + ", zoom " +
+               std::to_string(state.zoom);
+    });
 
     auto* remembered = new Remembered{file};
     g_object_set_data_full(G_OBJECT(view), "tidewisp-remembered-view", remembered,

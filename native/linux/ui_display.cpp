@@ -34,6 +34,12 @@ private:
 
 } // namespace
 
+// Workaround for WebKitGTK 2.50 (up to 2.50.6) on GTK 3.24: with the shared-memory renderer the
+// UI process draws nothing with GL, yet GDK opened GL for the window and WebKit's UI side opened
+// an EGL display while it set up the web process, each loading the GL driver (Mesa's software
+// driver and LLVM without a GPU: about 20 MiB). It can go once a WebKitGTK release opens no EGL
+// display in the UI process when DMA-BUF is off: the desktop test "GL in the UI process" then
+// passes with a plain gtk_init_check.
 bool openUiDisplay(bool ui_draws_with_gl) {
     if (ui_draws_with_gl) {
         return gtk_init_check(nullptr, nullptr);

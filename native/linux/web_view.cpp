@@ -2,7 +2,7 @@
 #include "web_view.h"
 
 #include "asset_scheme.h"
-#include "startup_trace.h"
+#include "trace.h"
 #include "url.h"
 
 namespace tidewisp {
@@ -59,7 +59,7 @@ void startAutomationSession(WebKitWebContext*, WebKitAutomationSession* session,
 
 // WebKit asks for the extensions while a new web process initialises.
 void traceWebProcessInit(WebKitWebContext*, gpointer) {
-    traceMilestone("web-process-init");
+    trace("web-process-init");
 }
 
 } // namespace
@@ -98,7 +98,10 @@ void addOriginScopedScript(WebKitUserContentManager* content, const std::string&
 
 WebKitWebView* createWebView(WebKitWebContext* context, const WebViewOptions& options) {
     WebKitSettings* settings = webkit_settings_new_with_settings(
-        // With the page cache on, leaving a page whose music plays can hang the web process.
+        // Workaround for WebKitGTK 2.50 (seen up to 2.50.6): with the page cache on, leaving a
+        // page whose music plays can hang the web process. Turn it back on once a release goes
+        // from the home page to "/about" and back without a hang (the end-to-end case "/about",
+        // then "Home" ... does just that).
         "enable-page-cache", FALSE, "enable-developer-extras", FALSE,
         "javascript-can-open-windows-automatically", FALSE, nullptr);
     if (options.user_agent) {

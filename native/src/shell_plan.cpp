@@ -53,9 +53,9 @@ std::string originFor(Platform platform, const SecuritySettings& security) {
 
 } // namespace
 
-std::optional<int> startupTraceDescriptor(const EnvironmentReader& environment) {
+std::optional<int> traceDescriptor(const EnvironmentReader& environment) {
     const std::optional<std::string> value =
-        environment ? environment(kStartupTraceVariable) : std::nullopt;
+        environment ? environment(kTraceVariable) : std::nullopt;
     if (!value || value->empty() || value->size() > 4 ||
         !std::all_of(value->begin(), value->end(), [](char c) { return c >= '0' && c <= '9'; })) {
         return std::nullopt;
@@ -139,11 +139,10 @@ Expected<ShellPlan, std::string> planShell(const AppDescriptor& descriptor,
     } else {
         plan.renderer =
             chooseRenderer(environment(kDisableDmabufVariable), platform.gpu_render_node);
-        if (environment(kStartupTraceVariable)) {
+        if (environment(kTraceVariable)) {
             // Neither the web processes nor their descriptors see the trace.
-            plan.dropped_variables.emplace_back(kStartupTraceVariable);
+            plan.dropped_variables.emplace_back(kTraceVariable);
         }
-        plan.test_trace_file = environment(kTestTraceVariable).value_or("");
         plan.limit_media_plugins =
             std::none_of(std::begin(kMediaPluginUserVariables), std::end(kMediaPluginUserVariables),
                          [&](std::string_view name) { return environment(name).has_value(); });

@@ -28,9 +28,8 @@ inline constexpr std::string_view kApiKeyVariable = "GEMINI_API_KEY";
 inline constexpr std::string_view kApiBaseUrlVariable = "GOOGLE_GEMINI_BASE_URL";
 inline constexpr std::string_view kAutomationVariable = "TIDEWISP_AUTOMATION";
 inline constexpr std::string_view kModelVariable = "TIDEWISP_MODEL";
-// Linux hooks for the benchmark and the end-to-end tests; unset, the app writes nothing more.
-inline constexpr std::string_view kStartupTraceVariable = "TIDEWISP_TRACE_FD";
-inline constexpr std::string_view kTestTraceVariable = "TIDEWISP_TEST_TRACE";
+// Linux: the trace for the benchmark and the end-to-end tests; unset, the app writes nothing more.
+inline constexpr std::string_view kTraceVariable = "TIDEWISP_TRACE_FD";
 // WebKit's remote inspector: with either set, any local process could read the page (and the
 // key in it), so both are dropped unless automation is on.
 inline constexpr std::string_view kInspectorVariables[] = {"WEBKIT_INSPECTOR_SERVER",
@@ -127,15 +126,13 @@ struct ShellPlan {
     // Linux: the page process's GStreamer gets only the plugins the page uses
     // (media_plugin_choice.h); false where the user set GStreamer's own plugin path or registry.
     bool limit_media_plugins = false;
-    // Linux: the file the end-to-end tests' trace is appended to ("" for none).
-    std::string test_trace_file;
     std::shared_ptr<const AssetBundle> assets; // keeps protocol.bundle alive
     AssetProtocol protocol;                    // answers the application scheme
 };
 
-// The descriptor the benchmark's start-up trace goes to: a number above standard error's. Read
-// ahead of the plan, so that making the plan is timed too; the plan drops the variable.
-std::optional<int> startupTraceDescriptor(const EnvironmentReader& environment);
+// The descriptor the trace goes to: a number above standard error's. Read ahead of the plan, so
+// that making the plan is timed too; the plan drops the variable.
+std::optional<int> traceDescriptor(const EnvironmentReader& environment);
 
 // Refuses a descriptor this program cannot show (no window or more than one, a bad window
 // label, pages from a server, no bundle) with a one-line diagnostic.

@@ -434,7 +434,7 @@ TEST(PlanShell, DebuggingVariablesAreDroppedUnlessAutomating) {
     }
 }
 
-TEST(PlanShell, TheBenchmarkAndTestHooksOnLinux) {
+TEST(PlanShell, TheTraceOnLinux) {
     const struct {
         std::optional<std::string> value;
         std::optional<int> fd;
@@ -455,20 +455,16 @@ TEST(PlanShell, TheBenchmarkAndTestHooksOnLinux) {
         if (c.value) {
             variables["TIDEWISP_TRACE_FD"] = *c.value;
         }
-        EXPECT_EQ(startupTraceDescriptor(platformWith(Platform::Linux, variables).environment),
-                  c.fd)
+        EXPECT_EQ(traceDescriptor(platformWith(Platform::Linux, variables).environment), c.fd)
             << c.value.value_or("unset");
     }
 
     const std::map<std::string, std::string> hooks = {{"TIDEWISP_TRACE_FD", "5"},
-                                                      {"TIDEWISP_TEST_TRACE", "/tmp/trace.txt"},
                                                       {"TIDEWISP_AUTOMATION", "true"}};
     const auto linux_plan = planShell(appDescriptor(), platformWith(Platform::Linux, hooks));
     EXPECT_EQ(linux_plan->dropped_variables, std::vector<std::string>{"TIDEWISP_TRACE_FD"});
-    EXPECT_EQ(linux_plan->test_trace_file, "/tmp/trace.txt");
     const auto windows_plan = planShell(appDescriptor(), platformWith(Platform::Windows, hooks));
     EXPECT_TRUE(windows_plan->dropped_variables.empty());
-    EXPECT_EQ(windows_plan->test_trace_file, "");
 }
 
 } // namespace

@@ -1,11 +1,12 @@
 // The app as a desktop citizen, driven the way a person drives it: xdotool keys, clicks and
 // right-clicks on the real app under a virtual display, screenshots checked by their pixels.
-// The app's test trace (TIDEWISP_TEST_TRACE) reports the context menu it showed, its mute
-// state and its zoom level.
+// The context menu is read over AT-SPI as a screen reader reads it, the mute switch and the zoom
+// from the file the app keeps them in; only the view state restored at start comes from the
+// app's trace (TIDEWISP_TRACE_FD).
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync, spawnSync } from 'node:child_process';
-import { chmodSync, existsSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { execFile, execFileSync, spawnSync } from 'node:child_process';
+import { chmodSync, closeSync, existsSync, openSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import {
@@ -47,6 +48,7 @@ function xdotool(...args) {
 // painted home page.
 async function launchApp(extraEnv = {}, { home = tempDir('desktop') } = {}) {
   const trace = path.join(home, 'trace.txt');
+  const traceFd = openSync(trace, 'a');
   const env = {
     ...process.env,
     DISPLAY: display,
@@ -55,10 +57,12 @@ async function launchApp(extraEnv = {}, { home = tempDir('desktop') } = {}) {
     GEMINI_API_KEY: FAKE_API_KEY,
     GOOGLE_GEMINI_BASE_URL: mock.url,
     GST_PLUGIN_FEATURE_RANK: QUIET_AUDIO,
-    TIDEWISP_TEST_TRACE: trace,
+    TIDEWISP_TRACE_FD: '3',
     ...extraEnv,
   };
-  const child = startProcess(appBinary, [], { env, name: 'tidewisp' });
+  const child = startProcess(appBinary, [], { env, extraFds: [traceFd], name: 'tidewisp' });
+  closeSync(traceFd); // the app has its own
+
   const app = { child, window: await windowOf(child), trace, home, env };
   await waitFor(() => countPixels(screenshot(app), GO_GREEN) > 500, 'the home page painted');
   xdotool('windowfocus', '--sync', app.window);
@@ -122,16 +126,35 @@ async function waitFor(condition, what, timeoutMs = 30_000) {
   }
 }
 
-function traceLines(app) {
-  return existsSync(app.trace) ? readFileSync(app.trace, 'utf8').split('\n').filter(Boolean) : [];
+// What the app's trace says of the view state it restored at start, once per start.
+function restoredViewState(app) {
+  const events = readFileSync(app.trace, 'utf8').split('\n').map((line) => /^view-restored \S+ (.*)$/.exec(line)).filter(Boolean);
+  return events.at(-1)?.[1];
 }
 
-async function nextTraceLine(app, prefix, action) {
-  const before = traceLines(app).length;
+// The mute switch and zoom as the app saved them, which it does whenever the web view's own
+// properties change: { muted: 'yes' | 'no', zoom: number } once `action` has changed them.
+async function nextViewState(app, action) {
+  const file = path.join(app.home, 'data', 'com.brookfold.tidewisp', 'view-state');
+  const read = () => (existsSync(file) ? readFileSync(file, 'utf8') : '');
+  const before = read();
   action();
-  let line;
-  await waitFor(() => (line = traceLines(app).slice(before).find((l) => l.startsWith(prefix))), `a "${prefix}" trace line`);
-  return line;
+  let text;
+  await waitFor(() => (text = read()) !== before, 'a change of the saved view state');
+  const value = (name) => new RegExp(`^${name}=(.*)$`, 'm').exec(text)?.[1];
+  return { muted: value('muted'), zoom: Number(value('zoom')) };
+}
+
+// The items of the context menu `action` opens, read over AT-SPI (the app's session bus): names
+// as shown, "-" for a separator.
+async function nextMenu(app, action) {
+  action();
+  const script = path.join(import.meta.dirname, 'shown-menu.py');
+  return new Promise((resolve, reject) => {
+    execFile('/usr/bin/python3', [script, String(app.child.pid)], { env: app.env, encoding: 'utf8' }, (error, stdout, stderr) =>
+      error ? reject(new Error(`no menu read: ${stderr}`)) : resolve(JSON.parse(stdout)),
+    );
+  });
 }
 
 function click([x, y], app, button = 1) {
@@ -155,30 +178,31 @@ function webProcessOf(app) {
   return Number(mine[0]);
 }
 
-const menuItems = (line) => [...line.matchAll(/\[([^\]]*)\]/g)].map((m) => m[1]);
 const DROPPED = /back|forward|stop|reload|open|save|download|copy (link|image|video|audio)|inspect|print/i;
 const GREEN_BUBBLE = ([r, g, b]) => r === 22 && g === 163 && b === 74;
 
 
 describe('the app on the desktop', () => {
   let app;
+  let session; // for AT-SPI
   before(async () => {
-    app = await launchApp();
+    session = await startSessionBus();
+    app = await launchApp(session.env);
   });
   after(async () => {
     if (app) await closeApp(app);
+    if (session) await stopProcess(session.bus);
   });
 
   test('context menu: editing items and the app\'s own, never navigation, reload, open or save', async () => {
-    const onPage = await nextTraceLine(app, 'menu:', () => click(PICTURE_PANE, app, 3));
+    const onPage = await nextMenu(app, () => click(PICTURE_PANE, app, 3));
     await sleep(300);
     screenshot(app, 'desktop-context-menu-page');
     xdotool('key', 'Escape');
-    assert.deepEqual(menuItems(onPage), ['Mute music', 'Gemini API key…']);
+    assert.deepEqual(onPage, ['Mute music', 'Gemini API key…']);
 
-    const onField = await nextTraceLine(app, 'menu:', () => click(FIELD, app, 3));
+    const items = await nextMenu(app, () => click(FIELD, app, 3));
     xdotool('key', 'Escape');
-    const items = menuItems(onField);
     for (const wanted of ['Cut', 'Copy', 'Paste', 'Select All', 'Insert Emoji', 'Mute music', 'Gemini API key…']) {
       assert.ok(items.includes(wanted), `${wanted} in ${items}`);
     }
@@ -188,29 +212,30 @@ describe('the app on the desktop', () => {
   });
 
   test('"Mute music" mutes the web view, and the menu then offers "Unmute music"', async () => {
-    await nextTraceLine(app, 'menu:', () => click(PICTURE_PANE, app, 3));
+    await nextMenu(app, () => click(PICTURE_PANE, app, 3));
     await sleep(300);
     // The first Down selects the first item, "Mute music".
-    const muted = await nextTraceLine(app, 'muted:', () => xdotool('key', 'Down', 'Return'));
-    assert.equal(muted, 'muted: yes');
-    const again = await nextTraceLine(app, 'menu:', () => click(PICTURE_PANE, app, 3));
-    assert.deepEqual(menuItems(again), ['Unmute music', 'Gemini API key…']);
-    const unmuted = await nextTraceLine(app, 'muted:', () => xdotool('key', 'Down', 'Return'));
-    assert.equal(unmuted, 'muted: no');
+    const muted = await nextViewState(app, () => xdotool('key', 'Down', 'Return'));
+    assert.equal(muted.muted, 'yes');
+    const again = await nextMenu(app, () => click(PICTURE_PANE, app, 3));
+    assert.deepEqual(again, ['Unmute music', 'Gemini API key…']);
+    const unmuted = await nextViewState(app, () => xdotool('key', 'Down', 'Return'));
+    assert.equal(unmuted.muted, 'no');
   });
 
   test('Ctrl+Plus, Ctrl+Minus and Ctrl+0 zoom the page', async () => {
     click(FIELD, app);
     const before = screenshot(app);
-    assert.equal(await nextTraceLine(app, 'zoom:', () => xdotool('key', 'ctrl+plus')), 'zoom: 1.100000');
+    const zoom = async (keys) => (await nextViewState(app, () => xdotool('key', keys))).zoom;
+    assert.equal(await zoom('ctrl+plus'), 1.1);
     await sleep(500);
     const zoomed = screenshot(app, 'desktop-zoomed');
     // The heading grows: more white text pixels in the chat pane.
     const white = ([r, g, b]) => r > 240 && g > 240 && b > 240;
     assert.ok(countPixels(zoomed, white, [400, 0, 800, 600]) > countPixels(before, white, [400, 0, 800, 600]));
-    assert.equal(await nextTraceLine(app, 'zoom:', () => xdotool('key', 'ctrl+minus')), 'zoom: 1.000000');
-    assert.equal(await nextTraceLine(app, 'zoom:', () => xdotool('key', 'ctrl+minus')), 'zoom: 0.900000');
-    assert.equal(await nextTraceLine(app, 'zoom:', () => xdotool('key', 'ctrl+0')), 'zoom: 1.000000');
+    assert.equal(await zoom('ctrl+minus'), 1);
+    assert.equal(await zoom('ctrl+minus'), 0.9);
+    assert.equal(await zoom('ctrl+0'), 1);
   });
 
   test('after a click on Go! the next question goes to the field; browser keys do not reload', async () => {
@@ -453,29 +478,34 @@ describe('one app per session', () => {
 describe('remembered across starts', () => {
   test('mute and zoom come back after a restart; a damaged state file gives the defaults', async () => {
     const home = tempDir('remembered');
-    const first = await launchApp({}, { home });
-    assert.equal(traceLines(first)[0], 'restored: muted no, zoom 1.000000');
-    await nextTraceLine(first, 'menu:', () => click(PICTURE_PANE, first, 3));
-    await sleep(300);
-    assert.equal(await nextTraceLine(first, 'muted:', () => xdotool('key', 'Down', 'Return')), 'muted: yes');
-    for (const level of ['1.100000', '1.250000']) {
-      assert.equal(await nextTraceLine(first, 'zoom:', () => xdotool('key', 'ctrl+plus')), `zoom: ${level}`);
+    const session = await startSessionBus(); // for AT-SPI
+    try {
+      const first = await launchApp(session.env, { home });
+      assert.equal(restoredViewState(first), 'muted no, zoom 1.000000');
+      await nextMenu(first, () => click(PICTURE_PANE, first, 3));
+      await sleep(300);
+      assert.equal((await nextViewState(first, () => xdotool('key', 'Down', 'Return'))).muted, 'yes');
+      for (const level of [1.1, 1.25]) {
+        assert.equal((await nextViewState(first, () => xdotool('key', 'ctrl+plus'))).zoom, level);
+      }
+      xdotool('key', 'ctrl+q');
+      assert.equal((await first.child.exited).code, 0);
+
+      const second = await launchApp(session.env, { home });
+      assert.equal(restoredViewState(second), 'muted yes, zoom 1.250000');
+      assert.deepEqual(await nextMenu(second, () => click(PICTURE_PANE, second, 3)), ['Unmute music', 'Gemini API key\u2026']);
+      xdotool('key', 'Escape');
+      assert.equal((await nextViewState(second, () => xdotool('key', 'ctrl+plus'))).zoom, 1.5);
+      await closeApp(second);
+
+      writeFileSync(path.join(home, 'data', 'com.brookfold.tidewisp', 'view-state'), Buffer.from([0x89, 0x50, 0x4e, 0x47, 0, 0xff, 0x0a, 0x7a]));
+      const third = await launchApp(session.env, { home });
+      assert.equal(restoredViewState(third), 'muted no, zoom 1.000000');
+      await closeApp(third);
+      assert.doesNotMatch(third.child.output, /view state/);
+    } finally {
+      await stopProcess(session.bus);
     }
-    xdotool('key', 'ctrl+q');
-    assert.equal((await first.child.exited).code, 0);
-
-    const second = await launchApp({}, { home });
-    assert.equal(traceLines(second).at(-1), 'restored: muted yes, zoom 1.250000');
-    assert.deepEqual(menuItems(await nextTraceLine(second, 'menu:', () => click(PICTURE_PANE, second, 3))), ['Unmute music', 'Gemini API key\u2026']);
-    xdotool('key', 'Escape');
-    assert.equal(await nextTraceLine(second, 'zoom:', () => xdotool('key', 'ctrl+plus')), 'zoom: 1.500000');
-    await closeApp(second);
-
-    writeFileSync(path.join(home, 'data', 'com.brookfold.tidewisp', 'view-state'), Buffer.from([0x89, 0x50, 0x4e, 0x47, 0, 0xff, 0x0a, 0x7a]));
-    const third = await launchApp({}, { home });
-    assert.equal(traceLines(third).at(-1), 'restored: muted no, zoom 1.000000');
-    await closeApp(third);
-    assert.doesNotMatch(third.child.output, /view state/);
   });
 });
 

@@ -2,7 +2,7 @@
 // prompts or is absent cannot hold up the start; the dialog's calls run on the GTK loop with a
 // timer that answers for a store that keeps silent. D-Bus errors become one of the flow's plain
 // answers; their text is never shown.
-#include "secret_store.h"
+#include "api_key_store.h"
 
 #include <libsecret/secret.h>
 
@@ -85,9 +85,9 @@ std::optional<std::string> pickKey(GList* items, const std::string& app_id) {
     return by_hand;
 }
 
-SecretStoreAnswer answerFor(const GError* error) {
-    if (error == nullptr) {
-        return SecretStoreAnswer::Done;
+SecretStoreFailure failureOf(const GError* error) {
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+        return SecretStoreAnswer::NoAnswer; // the start's deadline
     }
     if (error->domain == G_DBUS_ERROR && (error->code == G_DBUS_ERROR_SERVICE_UNKNOWN ||
                                           error->code == G_DBUS_ERROR_NAME_HAS_NO_OWNER ||
@@ -101,7 +101,7 @@ SecretStoreAnswer answerFor(const GError* error) {
 // answer's callback owns it.
 struct Call {
     std::string app_id;
-    StoredKeyFound found;
+    StoredApiKeyFound found;
     SecretStoreDone done;
     guint timer = 0;
     bool reported = false;
@@ -111,15 +111,28 @@ struct Call {
             g_source_remove(timer);
         }
     }
-    void report(SecretStoreAnswer answer, std::optional<std::string> key = std::nullopt) {
+    // `error` is the call's own (none: it went through); `key` what a search found.
+    void report(const GError* error, std::optional<std::string> key = std::nullopt) {
+        if (error != nullptr) {
+            fail(failureOf(error));
+        } else if (!reported) {
+            reported = true;
+            if (found) {
+                found(std::move(key));
+            } else {
+                done({});
+            }
+        }
+    }
+    void fail(SecretStoreFailure failure) {
         if (reported) {
             return;
         }
         reported = true;
         if (found) {
-            found(answer, std::move(key));
+            found(Unexpected{failure});
         } else {
-            done(answer);
+            done(Unexpected{failure});
         }
     }
 };
@@ -130,7 +143,7 @@ Call* startCall(Call* call) {
         [](gpointer data) {
             auto* silent = static_cast<Call*>(data);
             silent->timer = 0;
-            silent->report(SecretStoreAnswer::NoAnswer);
+            silent->fail(SecretStoreAnswer::NoAnswer);
             return G_SOURCE_REMOVE;
         },
         call);
@@ -140,7 +153,7 @@ Call* startCall(Call* call) {
 struct StartLookup {
     std::string app_id;
     bool done = false;
-    std::optional<std::string> key;
+    ApiKeyLookup key = std::optional<std::string>();
 };
 
 gboolean cancelLookup(gpointer cancellable) {
@@ -150,19 +163,24 @@ gboolean cancelLookup(gpointer cancellable) {
 
 } // namespace
 
-std::optional<std::string> lookUpStoredKey(const std::string& app_id,
-                                           std::chrono::milliseconds bound) {
+ApiKeyLookup lookUpStoredApiKey(const std::string& app_id, std::chrono::milliseconds bound) {
     GMainContext* context = g_main_context_new();
     g_main_context_push_thread_default(context);
     GCancellable* cancellable = g_cancellable_new();
     // Owned here unless abandoned below: then a late answer still has somewhere to go.
-    auto* lookup = new StartLookup{app_id, false, std::nullopt};
+    auto* lookup = new StartLookup{app_id};
     secret_password_search(
         apiKeySchema(), kSearchFlags, cancellable,
         [](GObject*, GAsyncResult* result, gpointer data) {
             auto* found = static_cast<StartLookup*>(data);
-            GList* items = secret_password_search_finish(result, nullptr);
-            found->key = pickKey(items, found->app_id);
+            GError* error = nullptr;
+            GList* items = secret_password_search_finish(result, &error);
+            if (error != nullptr) {
+                found->key = Unexpected{failureOf(error)};
+                g_error_free(error);
+            } else {
+                found->key = pickKey(items, found->app_id);
+            }
             g_list_free_full(items, g_object_unref);
             found->done = true;
         },
@@ -191,7 +209,7 @@ std::optional<std::string> lookUpStoredKey(const std::string& app_id,
     }
     g_main_context_pop_thread_default(context);
 
-    std::optional<std::string> key;
+    ApiKeyLookup key = Unexpected{SecretStoreFailure::NoAnswer};
     if (lookup->done) {
         key = std::move(lookup->key);
         delete lookup;
@@ -201,7 +219,7 @@ std::optional<std::string> lookUpStoredKey(const std::string& app_id,
     return key;
 }
 
-void lookUpStoredKeyAsync(const std::string& app_id, StoredKeyFound found) {
+void lookUpStoredApiKeyAsync(const std::string& app_id, StoredApiKeyFound found) {
     auto* call = startCall(new Call{app_id, std::move(found), {}});
     secret_password_search(
         apiKeySchema(), kSearchFlags, nullptr,
@@ -209,16 +227,14 @@ void lookUpStoredKeyAsync(const std::string& app_id, StoredKeyFound found) {
             std::unique_ptr<Call> call(static_cast<Call*>(data));
             GError* error = nullptr;
             GList* items = secret_password_search_finish(result, &error);
-            const SecretStoreAnswer answer = answerFor(error);
-            call->report(answer, answer == SecretStoreAnswer::Done ? pickKey(items, call->app_id)
-                                                                   : std::nullopt);
+            call->report(error, error == nullptr ? pickKey(items, call->app_id) : std::nullopt);
             g_list_free_full(items, g_object_unref);
             g_clear_error(&error);
         },
         call, "service", kServiceAttribute, nullptr);
 }
 
-void storeKey(const std::string& app_id, const std::string& key, SecretStoreDone done) {
+void storeApiKey(const std::string& app_id, const std::string& key, SecretStoreDone done) {
     auto* call = startCall(new Call{app_id, {}, std::move(done)});
     secret_password_store(
         apiKeySchema(), SECRET_COLLECTION_DEFAULT, kLabel, key.c_str(), nullptr,
@@ -226,7 +242,7 @@ void storeKey(const std::string& app_id, const std::string& key, SecretStoreDone
             std::unique_ptr<Call> call(static_cast<Call*>(data));
             GError* error = nullptr;
             secret_password_store_finish(result, &error);
-            call->report(answerFor(error));
+            call->report(error);
             g_clear_error(&error);
         },
         call, "service", kServiceAttribute, "application", app_id.c_str(), nullptr);
@@ -234,7 +250,7 @@ void storeKey(const std::string& app_id, const std::string& key, SecretStoreDone
 
 // The app's own items only, never a key stored by hand: first those with its application
 // attribute, then those an earlier build stored without it (known by the schema name).
-void forgetStoredKey(const std::string& app_id, SecretStoreDone done) {
+void forgetStoredApiKey(const std::string& app_id, SecretStoreDone done) {
     auto* call = startCall(new Call{app_id, {}, std::move(done)});
     secret_password_clear(
         apiKeySchema(), nullptr,
@@ -243,7 +259,7 @@ void forgetStoredKey(const std::string& app_id, SecretStoreDone done) {
             GError* error = nullptr;
             secret_password_clear_finish(result, &error); // false with no error: none stored
             if (error != nullptr || call->reported) {
-                call->report(answerFor(error));
+                call->report(error);
                 g_clear_error(&error);
                 return;
             }
@@ -253,7 +269,7 @@ void forgetStoredKey(const std::string& app_id, SecretStoreDone done) {
                     std::unique_ptr<Call> call(static_cast<Call*>(data));
                     GError* error = nullptr;
                     secret_password_clear_finish(result, &error);
-                    call->report(answerFor(error));
+                    call->report(error);
                     g_clear_error(&error);
                 },
                 call.release(), "service", kServiceAttribute, nullptr);

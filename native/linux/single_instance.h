@@ -9,7 +9,7 @@
 namespace tidewisp {
 
 // A registered application, or none because another instance took over this start.
-struct AppInstance {
+struct SingleInstance {
     GtkApplication* application = nullptr; // this process's; none when it hands over
     bool handed_over = false;              // the running instance was asked to present itself
     std::string problem;                   // registration failed: a second window is possible
@@ -18,7 +18,7 @@ struct AppInstance {
 // Registers `application_id` once GTK is up. With `single_instance` false (automation) the
 // id is registered without claiming it, and every start runs on its own. Without a session bus
 // every start runs on its own too.
-AppInstance startInstance(const std::string& application_id, bool single_instance);
+SingleInstance startSingleInstance(const std::string& application_id, bool single_instance);
 
 // From now on a later start presents `window` (raised, focused, de-iconified).
 void presentOnLaterStarts(GtkApplication* application, GtkWindow* window);

@@ -1,6 +1,6 @@
 // GtkApplication used for its uniqueness only: the GTK main loop stays the shell's, and the
 // activation a later start sends arrives through it.
-#include "app_instance.h"
+#include "single_instance.h"
 
 namespace tidewisp {
 namespace {
@@ -15,8 +15,8 @@ void presentWindow(GApplication* application, gpointer) {
 
 } // namespace
 
-AppInstance startInstance(const std::string& application_id, bool single_instance) {
-    AppInstance instance;
+SingleInstance startSingleInstance(const std::string& application_id, bool single_instance) {
+    SingleInstance instance;
     GtkApplication* application =
         gtk_application_new(application_id.c_str(), single_instance ? G_APPLICATION_DEFAULT_FLAGS
                                                                     : G_APPLICATION_NON_UNIQUE);

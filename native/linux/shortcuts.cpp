@@ -1,11 +1,8 @@
-// GDK key events onto the shared key rule, and the zoom steps onto the web view.
-#include "keys.h"
+// GDK key events onto the shared shortcut rule, and the zoom steps onto the web view.
+#include "shortcuts.h"
 
 #include "key_plan.h"
-#include "test_trace.h"
 #include "zoom_levels.h"
-
-#include <string>
 
 namespace tidewisp {
 namespace {
@@ -77,11 +74,6 @@ KeyPress keyPressOf(const GdkEventKey& event) {
     return press;
 }
 
-void setZoom(WebKitWebView* view, double level) {
-    webkit_web_view_set_zoom_level(view, level);
-    traceForTests("zoom: " + std::to_string(webkit_web_view_get_zoom_level(view)));
-}
-
 gboolean onKeyPress(GtkWidget* window, GdkEventKey* event, gpointer data) {
     auto* view = static_cast<WebKitWebView*>(data);
     switch (keyActionFor(keyPressOf(*event))) {
@@ -91,13 +83,13 @@ gboolean onKeyPress(GtkWidget* window, GdkEventKey* event, gpointer data) {
         gtk_window_close(GTK_WINDOW(window));
         return TRUE;
     case KeyAction::ZoomIn:
-        setZoom(view, zoomIn(webkit_web_view_get_zoom_level(view)));
+        webkit_web_view_set_zoom_level(view, zoomIn(webkit_web_view_get_zoom_level(view)));
         return TRUE;
     case KeyAction::ZoomOut:
-        setZoom(view, zoomOut(webkit_web_view_get_zoom_level(view)));
+        webkit_web_view_set_zoom_level(view, zoomOut(webkit_web_view_get_zoom_level(view)));
         return TRUE;
     case KeyAction::ZoomReset:
-        setZoom(view, kDefaultZoom);
+        webkit_web_view_set_zoom_level(view, kDefaultZoom);
         return TRUE;
     case KeyAction::Swallow:
         return TRUE;
@@ -120,16 +112,16 @@ gboolean onScroll(GtkWidget* widget, GdkEventScroll* event, gpointer) {
         delta = event->delta_y;
     }
     if (delta < 0) {
-        setZoom(view, zoomIn(level));
+        webkit_web_view_set_zoom_level(view, zoomIn(level));
     } else if (delta > 0) {
-        setZoom(view, zoomOut(level));
+        webkit_web_view_set_zoom_level(view, zoomOut(level));
     }
     return TRUE; // Ctrl+wheel never scrolls the page
 }
 
 } // namespace
 
-void installKeys(GtkWindow* window, WebKitWebView* view) {
+void installShortcuts(GtkWindow* window, WebKitWebView* view) {
     g_signal_connect(window, "key-press-event", G_CALLBACK(onKeyPress), view);
     g_signal_connect(view, "scroll-event", G_CALLBACK(onScroll), nullptr);
 }

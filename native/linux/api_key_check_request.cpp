@@ -1,5 +1,5 @@
 // One libsoup session per check; the answer is read up to the limit and classified by the core.
-#include "key_check_request.h"
+#include "api_key_check_request.h"
 
 #include <libsoup/soup.h>
 
@@ -79,8 +79,8 @@ void answered(GObject* session, GAsyncResult* result, gpointer data) {
 
 } // namespace
 
-void sendKeyCheck(const std::string& url, const std::string& key, bool without_proxy,
-                  std::function<void(KeyCheckResult)> done) {
+void sendApiKeyCheck(const std::string& url, const std::string& key, bool without_proxy,
+                     std::function<void(KeyCheckResult)> done) {
     SoupMessage* message = soup_message_new("GET", url.c_str());
     if (message == nullptr) {
         done({KeyCheckOutcome::Unreachable, "the service address is not usable"});

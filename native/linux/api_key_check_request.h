@@ -12,7 +12,7 @@ namespace tidewisp {
 // GET `url` with the key in the x-goog-api-key header only; redirects are not followed (the key
 // would travel on), and at most kKeyCheckAnswerLimit bytes of the answer are read. With
 // `without_proxy` no system proxy is asked. `done` runs exactly once, on the main loop.
-void sendKeyCheck(const std::string& url, const std::string& key, bool without_proxy,
-                  std::function<void(KeyCheckResult)> done);
+void sendApiKeyCheck(const std::string& url, const std::string& key, bool without_proxy,
+                     std::function<void(KeyCheckResult)> done);
 
 } // namespace tidewisp

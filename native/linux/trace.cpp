@@ -1,5 +1,5 @@
-// The benchmark's start-up trace: milestone lines on a descriptor the benchmark hands over.
-#include "startup_trace.h"
+// Trace lines on a descriptor the benchmark or a test hands over.
+#include "trace.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -22,17 +22,21 @@ double wallClockMs() {
 
 } // namespace
 
-void openStartupTrace(std::optional<int> fd) {
+void openTrace(std::optional<int> fd) {
     trace_fd = fd && fcntl(*fd, F_SETFD, FD_CLOEXEC) == 0 ? *fd : -1;
 }
 
-void traceMilestone(std::string_view milestone, std::string_view detail) {
+bool tracing() {
+    return trace_fd >= 0;
+}
+
+void trace(std::string_view event, std::string_view detail) {
     if (trace_fd < 0) {
         return;
     }
     char time_text[32];
     std::snprintf(time_text, sizeof time_text, " %.3f", wallClockMs());
-    std::string line(milestone);
+    std::string line(event);
     line += time_text;
     if (!detail.empty()) {
         line += ' ';
