@@ -1,8 +1,8 @@
 // Core micro-benchmarks: each operation and the baseline it is judged against, alone, then
 // interleaved in one benchmark whose "ratio" counter is printed after the table.
-#include "asset_bundle.h"
-#include "asset_protocol.h"
-#include "siphash.h"
+#include "bundle/asset_bundle.h"
+#include "bundle/siphash.h"
+#include "protocol/asset_protocol.h"
 
 #include <benchmark/benchmark.h>
 #include <brotli/decode.h>

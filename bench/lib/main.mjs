@@ -24,7 +24,7 @@ const build = `${root}/build`;
 const appBinary = `${build}/native/linux/tidewisp`;
 const serverBinary = `${build}/native/tools/asset-server/tidewisp-asset-server`;
 const microBinary = `${build}/bench/tidewisp-core-bench`;
-const bundleDir = `${build}/native/src/tidewisp_embedded_bundle`;
+const bundleDir = `${build}/native/src/bundle/tidewisp_embedded_bundle`;
 const tempRoot = mkdtempSync(path.join(os.tmpdir(), "tidewisp-bench-"));
 
 const log = (line) => process.stderr.write(`${line}\n`);

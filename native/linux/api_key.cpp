@@ -6,8 +6,8 @@
 
 #include "api_key_check_request.h"
 #include "api_key_store.h"
-#include "child_environment.h"
-#include "settings_script.h"
+#include "app/child_environment.h"
+#include "app/settings_script.h"
 #include "web_view.h"
 
 namespace tidewisp {
@@ -69,8 +69,8 @@ void run(ApiKeyShell& shell, const ApiKeyEffect& effect) {
         });
         break;
     case ApiKeyEffectKind::CheckKey:
-        sendApiKeyCheck(keyCheckUrl(shell.service_base, shell.flow.model), effect.key,
-                        shell.without_proxy, [owner, request](KeyCheckResult result) {
+        sendApiKeyCheck(apiKeyCheckUrl(shell.service_base, shell.flow.model), effect.key,
+                        shell.without_proxy, [owner, request](ApiKeyCheckResult result) {
                             dispatch(*owner, KeyChecked{request, std::move(result)});
                         });
         break;

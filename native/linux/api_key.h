@@ -4,7 +4,7 @@
 #pragma once
 
 #include "api_key_dialog.h"
-#include "api_key_flow.h"
+#include "app/api_key_flow.h"
 
 #include <deque>
 #include <string>

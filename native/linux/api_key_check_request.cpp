@@ -14,7 +14,7 @@ struct Check {
     GCancellable* cancellable = nullptr;
     guint timer = 0;
     bool timed_out = false;
-    std::function<void(KeyCheckResult)> done;
+    std::function<void(ApiKeyCheckResult)> done;
     std::string body;
 
     ~Check() {
@@ -27,17 +27,17 @@ struct Check {
     }
 
     void finish(const GError* error) {
-        KeyCheckAnswer answer;
+        ApiKeyCheckAnswer answer;
         if (error == nullptr) {
             answer.status = static_cast<int>(soup_message_get_status(message));
             answer.body = std::move(body);
         } else if (timed_out) {
             answer.transport_error =
-                "no answer within " + std::to_string(kKeyCheckTimeoutSeconds) + " seconds";
+                "no answer within " + std::to_string(kApiKeyCheckTimeoutSeconds) + " seconds";
         } else {
             answer.transport_error = error->message;
         }
-        done(classifyKeyCheck(answer));
+        done(classifyApiKeyCheck(answer));
     }
 };
 
@@ -72,7 +72,7 @@ void answered(GObject* session, GAsyncResult* result, gpointer data) {
         g_clear_error(&error);
         return;
     }
-    check->body.resize(kKeyCheckAnswerLimit);
+    check->body.resize(kApiKeyCheckAnswerLimit);
     g_input_stream_read_all_async(stream, check->body.data(), check->body.size(),
                                   G_PRIORITY_DEFAULT, check->cancellable, bodyRead, check);
 }
@@ -80,10 +80,10 @@ void answered(GObject* session, GAsyncResult* result, gpointer data) {
 } // namespace
 
 void sendApiKeyCheck(const std::string& url, const std::string& key, bool without_proxy,
-                     std::function<void(KeyCheckResult)> done) {
+                     std::function<void(ApiKeyCheckResult)> done) {
     SoupMessage* message = soup_message_new("GET", url.c_str());
     if (message == nullptr) {
-        done({KeyCheckOutcome::Unreachable, "the service address is not usable"});
+        done({ApiKeyCheckOutcome::Unreachable, "the service address is not usable"});
         return;
     }
     soup_message_add_flags(message, SOUP_MESSAGE_NO_REDIRECT);
@@ -91,14 +91,14 @@ void sendApiKeyCheck(const std::string& url, const std::string& key, bool withou
     soup_message_headers_replace(headers, "x-goog-api-key", key.c_str());
     soup_message_headers_replace(headers, "Accept", "application/json");
 
-    SoupSession* session = soup_session_new_with_options("timeout", kKeyCheckTimeoutSeconds,
+    SoupSession* session = soup_session_new_with_options("timeout", kApiKeyCheckTimeoutSeconds,
                                                          "user-agent", "tidewisp", nullptr);
     if (without_proxy) {
         soup_session_set_proxy_resolver(session, nullptr);
     }
     auto* check = new Check{session, message, g_cancellable_new(), 0, false, std::move(done), {}};
     // The session's own time-out covers each read and write; this bounds the whole exchange.
-    check->timer = g_timeout_add_seconds(kKeyCheckTimeoutSeconds, giveUp, check);
+    check->timer = g_timeout_add_seconds(kApiKeyCheckTimeoutSeconds, giveUp, check);
     soup_session_send_async(session, message, G_PRIORITY_DEFAULT, check->cancellable, answered,
                             check);
 }

@@ -2,7 +2,7 @@
 // there, within a bounded time.
 #pragma once
 
-#include "key_check.h"
+#include "app/api_key_check.h"
 
 #include <functional>
 #include <string>
@@ -10,9 +10,9 @@
 namespace tidewisp {
 
 // GET `url` with the key in the x-goog-api-key header only; redirects are not followed (the key
-// would travel on), and at most kKeyCheckAnswerLimit bytes of the answer are read. With
+// would travel on), and at most kApiKeyCheckAnswerLimit bytes of the answer are read. With
 // `without_proxy` no system proxy is asked. `done` runs exactly once, on the main loop.
 void sendApiKeyCheck(const std::string& url, const std::string& key, bool without_proxy,
-                     std::function<void(KeyCheckResult)> done);
+                     std::function<void(ApiKeyCheckResult)> done);
 
 } // namespace tidewisp

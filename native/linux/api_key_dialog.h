@@ -3,7 +3,7 @@
 // default). It only shows what the flow decided and reports what the user does.
 #pragma once
 
-#include "api_key_flow.h"
+#include "app/api_key_flow.h"
 
 #include <functional>
 #include <string>

@@ -15,7 +15,7 @@ namespace {
 constexpr const char* kServiceAttribute = "generativelanguage";
 constexpr const char* kLabel = "Tidewisp: Gemini API key";
 
-constexpr const char* kSchemaName = "com.brookfold.tidewisp.ServiceKey";
+constexpr const char* kSchemaName = "com.brookfold.tidewisp.ApiKeyChoice";
 
 // Not matching on the schema name lets a search find a key stored with `secret-tool store`;
 // `matching_name` limits a call to items the app stored itself (libsecret records the schema

@@ -3,8 +3,8 @@
 // with `secret-tool store ... service generativelanguage` is found too, but never removed.
 #pragma once
 
-#include "api_key_flow.h"
-#include "expected.h"
+#include "app/api_key_flow.h"
+#include "base/expected.h"
 
 #include <chrono>
 #include <functional>

@@ -2,8 +2,8 @@
 #include "asset_scheme.h"
 
 #include "asset_stream.h"
-#include "reason_phrase.h"
-#include "response_headers.h"
+#include "protocol/reason_phrase.h"
+#include "protocol/response_headers.h"
 #include "trace.h"
 
 #include <optional>

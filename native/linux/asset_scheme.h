@@ -2,7 +2,7 @@
 // back to WebKit.
 #pragma once
 
-#include "asset_protocol.h"
+#include "protocol/asset_protocol.h"
 
 #include <webkit2/webkit2.h>
 

@@ -2,7 +2,7 @@
 // executable's read-only data, nothing copied or allocated up front; a decoded body moves in.
 #pragma once
 
-#include "asset_protocol.h"
+#include "protocol/asset_protocol.h"
 
 #include <gio/gio.h>
 

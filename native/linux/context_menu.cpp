@@ -1,7 +1,7 @@
 // Maps WebKit's stock menu items onto the shared menu rule and back.
 #include "context_menu.h"
 
-#include "context_menu_plan.h"
+#include "desktop/context_menu_plan.h"
 
 #include <string>
 #include <vector>

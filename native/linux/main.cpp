@@ -1,6 +1,6 @@
 // Entry point of the Linux program: the invoke key from getrandom, then the shared life cycle.
-#include "embedded_bundle.h"
-#include "run_application.h"
+#include "app/run_application.h"
+#include "bundle/embedded_bundle.h"
 #include "shell.h"
 
 #include <cerrno>

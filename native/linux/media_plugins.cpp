@@ -1,8 +1,8 @@
 // The page process's folder of GStreamer plugin links and its registry.
 #include "media_plugins.h"
 
-#include "media_plugin_choice.h"
-#include "profile_folder.h"
+#include "linux_only/media_plugin_choice.h"
+#include "linux_only/profile_folder.h"
 
 #include <algorithm>
 #include <cerrno>

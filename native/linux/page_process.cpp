@@ -1,7 +1,7 @@
 // The web view's termination signal onto the shared reload rule.
 #include "page_process.h"
 
-#include "web_process_recovery.h"
+#include "desktop/web_process_recovery.h"
 
 #include <cstdio>
 

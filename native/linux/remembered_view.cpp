@@ -1,8 +1,8 @@
 // Follows the view's own properties, so every way of muting or zooming is remembered alike.
 #include "remembered_view.h"
 
+#include "desktop/view_state.h"
 #include "trace.h"
-#include "view_state.h"
 
 #include <cstdio>
 

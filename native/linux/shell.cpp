@@ -4,19 +4,19 @@
 
 #include "api_key.h"
 #include "api_key_store.h"
+#include "app/shell_plan.h"
 #include "context_menu.h"
+#include "desktop/view_state.h"
 #include "exit_signals.h"
+#include "linux_only/profile_folder.h"
 #include "media_plugins.h"
 #include "page_process.h"
-#include "profile_folder.h"
 #include "remembered_view.h"
 #include "render_node.h"
-#include "shell_plan.h"
 #include "shortcuts.h"
 #include "single_instance.h"
 #include "trace.h"
 #include "ui_display.h"
-#include "view_state.h"
 #include "web_view.h"
 #include "window.h"
 
@@ -173,7 +173,7 @@ Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descript
     // window.close() from a page, or the end of an automation session.
     g_signal_connect(shell->view, "close", G_CALLBACK(closeWindowOnViewClose), shell->window);
 
-    shell->api_key.flow = startApiKeyFlow(app.key, app.model, "keyring");
+    shell->api_key.flow = startApiKeyFlow(app.api_key, app.model, "keyring");
     shell->api_key.window = GTK_WINDOW(shell->window);
     shell->api_key.view = shell->view;
     shell->api_key.app_id = app_id;
@@ -181,7 +181,7 @@ Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descript
     shell->api_key.settings_base = app.settings_base_url;
     shell->api_key.service_base = app.service_base;
     shell->api_key.without_proxy = app.service_without_proxy;
-    shell->api_key.offer_dialog = app.offer_key_dialog;
+    shell->api_key.offer_dialog = app.offer_api_key_dialog;
     shell->api_key.original_environment = std::move(original_environment);
     shell->api_key.dropped_variables = app.dropped_variables;
     followApiKey(shell->api_key);

@@ -1,7 +1,7 @@
 // The Linux window shell: GTK 3 window, WebKitGTK view, GTK main loop.
 #pragma once
 
-#include "run_application.h"
+#include "app/run_application.h"
 
 namespace tidewisp {
 

@@ -1,8 +1,8 @@
 // GDK key events onto the shared shortcut rule, and the zoom steps onto the web view.
 #include "shortcuts.h"
 
-#include "key_plan.h"
-#include "zoom_levels.h"
+#include "desktop/shortcut_plan.h"
+#include "desktop/zoom_levels.h"
 
 namespace tidewisp {
 namespace {
@@ -14,53 +14,53 @@ KeyPress keyPressOf(const GdkEventKey& event) {
     press.alt = (event.state & GDK_MOD1_MASK) != 0;
     const guint keyval = gdk_keyval_to_lower(event.keyval);
     if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F24) {
-        press.key = Key::Function;
+        press.key = KeyboardKey::Function;
         press.function_number = static_cast<int>(keyval - GDK_KEY_F1) + 1;
         return press;
     }
     switch (keyval) {
     case GDK_KEY_Left:
     case GDK_KEY_KP_Left:
-        press.key = Key::Left;
+        press.key = KeyboardKey::Left;
         return press;
     case GDK_KEY_Right:
     case GDK_KEY_KP_Right:
-        press.key = Key::Right;
+        press.key = KeyboardKey::Right;
         return press;
     case GDK_KEY_Home:
     case GDK_KEY_KP_Home:
-        press.key = Key::Home;
+        press.key = KeyboardKey::Home;
         return press;
     case GDK_KEY_Back:
-        press.key = Key::BrowserBack;
+        press.key = KeyboardKey::BrowserBack;
         return press;
     case GDK_KEY_Forward:
-        press.key = Key::BrowserForward;
+        press.key = KeyboardKey::BrowserForward;
         return press;
     case GDK_KEY_Refresh:
     case GDK_KEY_Reload:
-        press.key = Key::BrowserRefresh;
+        press.key = KeyboardKey::BrowserRefresh;
         return press;
     case GDK_KEY_Stop:
-        press.key = Key::BrowserStop;
+        press.key = KeyboardKey::BrowserStop;
         return press;
     case GDK_KEY_HomePage:
-        press.key = Key::BrowserHome;
+        press.key = KeyboardKey::BrowserHome;
         return press;
     case GDK_KEY_Search:
-        press.key = Key::BrowserSearch;
+        press.key = KeyboardKey::BrowserSearch;
         return press;
     case GDK_KEY_KP_Add:
-        press.key = Key::Character;
+        press.key = KeyboardKey::Character;
         press.character = '+';
         return press;
     case GDK_KEY_KP_Subtract:
-        press.key = Key::Character;
+        press.key = KeyboardKey::Character;
         press.character = '-';
         return press;
     case GDK_KEY_KP_0:
     case GDK_KEY_KP_Insert:
-        press.key = Key::Character;
+        press.key = KeyboardKey::Character;
         press.character = '0';
         return press;
     default:
@@ -68,7 +68,7 @@ KeyPress keyPressOf(const GdkEventKey& event) {
     }
     const gunichar character = gdk_keyval_to_unicode(keyval);
     if (character > 0x20 && character < 0x7F) {
-        press.key = Key::Character;
+        press.key = KeyboardKey::Character;
         press.character = static_cast<char>(character);
     }
     return press;
@@ -76,22 +76,22 @@ KeyPress keyPressOf(const GdkEventKey& event) {
 
 gboolean onKeyPress(GtkWidget* window, GdkEventKey* event, gpointer data) {
     auto* view = static_cast<WebKitWebView*>(data);
-    switch (keyActionFor(keyPressOf(*event))) {
-    case KeyAction::PassToPage:
+    switch (shortcutActionFor(keyPressOf(*event))) {
+    case ShortcutAction::PassToPage:
         return FALSE;
-    case KeyAction::CloseWindow:
+    case ShortcutAction::CloseWindow:
         gtk_window_close(GTK_WINDOW(window));
         return TRUE;
-    case KeyAction::ZoomIn:
+    case ShortcutAction::ZoomIn:
         webkit_web_view_set_zoom_level(view, zoomIn(webkit_web_view_get_zoom_level(view)));
         return TRUE;
-    case KeyAction::ZoomOut:
+    case ShortcutAction::ZoomOut:
         webkit_web_view_set_zoom_level(view, zoomOut(webkit_web_view_get_zoom_level(view)));
         return TRUE;
-    case KeyAction::ZoomReset:
+    case ShortcutAction::ZoomReset:
         webkit_web_view_set_zoom_level(view, kDefaultZoom);
         return TRUE;
-    case KeyAction::Swallow:
+    case ShortcutAction::Swallow:
         return TRUE;
     }
     return FALSE;

@@ -2,8 +2,8 @@
 #include "web_view.h"
 
 #include "asset_scheme.h"
+#include "base/url.h"
 #include "trace.h"
-#include "url.h"
 
 namespace tidewisp {
 namespace {

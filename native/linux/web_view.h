@@ -3,8 +3,8 @@
 // and new-window policy, autoplay, and the automation switch.
 #pragma once
 
-#include "asset_protocol.h"
-#include "semantic_version.h"
+#include "base/semantic_version.h"
+#include "protocol/asset_protocol.h"
 
 #include <optional>
 #include <string>

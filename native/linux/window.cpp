@@ -4,7 +4,7 @@
 // the GTK window (a CSS rule) and the web view, instead of the toolkit's grey and the web's white.
 #include "window.h"
 
-#include "ico_images.h"
+#include "desktop/ico_images.h"
 
 #include <cmath>
 #include <cstdint>

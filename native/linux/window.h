@@ -2,7 +2,7 @@
 // of the application icon, and the page's background until the page has painted.
 #pragma once
 
-#include "shell_plan.h"
+#include "app/shell_plan.h"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>

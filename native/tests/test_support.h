@@ -1,7 +1,7 @@
 // Helpers shared by the core tests: fixture bundles, fixture files, temporary folders.
 #pragma once
 
-#include "asset_bundle.h"
+#include "bundle/asset_bundle.h"
 
 #include <array>
 #include <filesystem>

@@ -12,8 +12,8 @@
 #include "diagnostics.h"
 #include "wide_text.h"
 
-#include "child_environment.h"
-#include "settings_script.h"
+#include "app/child_environment.h"
+#include "app/settings_script.h"
 
 #include <shellapi.h>
 
@@ -26,7 +26,7 @@ namespace {
 using namespace webview2;
 
 constexpr wchar_t kAnswersClass[] = L"TidewispApiKeyAnswers";
-constexpr UINT kKeyCheckAnswered = WM_APP + 1; // lParam: a KeyChecked* the window takes over
+constexpr UINT kApiKeyCheckAnswered = WM_APP + 1; // lParam: a KeyChecked* the window takes over
 constexpr UINT kAskToForget = WM_APP + 2;
 constexpr UINT kShowDialog = WM_APP + 3;
 
@@ -86,12 +86,13 @@ void run(ApiKeyShell& shell, const ApiKeyEffect& effect) {
     }
     case ApiKeyEffectKind::CheckKey:
         std::thread([answers = shell.answers, request, key = effect.key,
-                     url = keyCheckUrl(shell.service_base, shell.flow.model),
+                     url = apiKeyCheckUrl(shell.service_base, shell.flow.model),
                      without_proxy = shell.without_proxy] {
             auto answer =
                 std::make_unique<KeyChecked>(request, sendApiKeyCheck(url, key, without_proxy));
             // Gone with the window: the answer goes with it.
-            if (PostMessageW(answers, kKeyCheckAnswered, 0, reinterpret_cast<LPARAM>(answer.get())))
+            if (PostMessageW(answers, kApiKeyCheckAnswered, 0,
+                             reinterpret_cast<LPARAM>(answer.get())))
                 answer.release();
         }).detach();
         break;
@@ -157,7 +158,7 @@ void showDialog(ApiKeyShell& shell) {
 LRESULT CALLBACK answersProc(HWND window, UINT message, WPARAM w_param, LPARAM l_param) {
     auto* shell = reinterpret_cast<ApiKeyShell*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     switch (message) {
-    case kKeyCheckAnswered: {
+    case kApiKeyCheckAnswered: {
         std::unique_ptr<KeyChecked> answer(reinterpret_cast<KeyChecked*>(l_param));
         if (shell)
             dispatch(*shell, std::move(*answer));

@@ -5,9 +5,9 @@
 #pragma once
 
 #include "api_key_dialog.h"
-#include "api_key_flow.h"
+#include "app/api_key_flow.h"
+#include "base/expected.h"
 #include "com_object.h"
-#include "expected.h"
 #include "page_scripts.h"
 #include "webview2_api.h"
 

@@ -29,9 +29,9 @@ std::string failure(const char* step) {
 
 } // namespace
 
-KeyCheckAnswer fetchApiKeyCheckAnswer(const std::string& url, const std::string& key,
-                                      bool without_proxy) {
-    KeyCheckAnswer answer;
+ApiKeyCheckAnswer fetchApiKeyCheckAnswer(const std::string& url, const std::string& key,
+                                         bool without_proxy) {
+    ApiKeyCheckAnswer answer;
     const std::wstring wide_url = toWide(url);
     URL_COMPONENTS parts{};
     parts.dwStructSize = sizeof parts;
@@ -53,7 +53,7 @@ KeyCheckAnswer fetchApiKeyCheckAnswer(const std::string& url, const std::string&
         answer.transport_error = failure("WinHttpOpen");
         return answer;
     }
-    const int step_ms = kKeyCheckTimeoutSeconds * 1000;
+    const int step_ms = kApiKeyCheckTimeoutSeconds * 1000;
     WinHttpSetTimeouts(session.handle, step_ms, step_ms, step_ms, step_ms);
     InternetHandle connection{WinHttpConnect(session.handle, host.c_str(), parts.nPort, 0)};
     if (!connection.handle) {
@@ -79,7 +79,7 @@ KeyCheckAnswer fetchApiKeyCheckAnswer(const std::string& url, const std::string&
     if (!sent) {
         answer.transport_error =
             GetLastError() == ERROR_WINHTTP_TIMEOUT
-                ? "no answer within " + std::to_string(kKeyCheckTimeoutSeconds) + " seconds"
+                ? "no answer within " + std::to_string(kApiKeyCheckTimeoutSeconds) + " seconds"
                 : failure("the request");
         return answer;
     }
@@ -94,12 +94,12 @@ KeyCheckAnswer fetchApiKeyCheckAnswer(const std::string& url, const std::string&
     }
     answer.status = static_cast<int>(status);
     // Whatever the service sends, the check holds no more than the limit.
-    answer.body.resize(kKeyCheckAnswerLimit);
+    answer.body.resize(kApiKeyCheckAnswerLimit);
     std::size_t filled = 0;
-    while (filled < kKeyCheckAnswerLimit) {
+    while (filled < kApiKeyCheckAnswerLimit) {
         DWORD read = 0;
         if (!WinHttpReadData(request.handle, answer.body.data() + filled,
-                             static_cast<DWORD>(kKeyCheckAnswerLimit - filled), &read) ||
+                             static_cast<DWORD>(kApiKeyCheckAnswerLimit - filled), &read) ||
             read == 0)
             break;
         filled += read;
@@ -108,8 +108,9 @@ KeyCheckAnswer fetchApiKeyCheckAnswer(const std::string& url, const std::string&
     return answer;
 }
 
-KeyCheckResult sendApiKeyCheck(const std::string& url, const std::string& key, bool without_proxy) {
-    return classifyKeyCheck(fetchApiKeyCheckAnswer(url, key, without_proxy));
+ApiKeyCheckResult sendApiKeyCheck(const std::string& url, const std::string& key,
+                                  bool without_proxy) {
+    return classifyApiKeyCheck(fetchApiKeyCheckAnswer(url, key, without_proxy));
 }
 
 } // namespace tidewisp::windows

@@ -2,7 +2,7 @@
 // worker thread (the dialog's) and never on the window's thread.
 #pragma once
 
-#include "key_check.h"
+#include "app/api_key_check.h"
 
 #include <string>
 
@@ -10,11 +10,12 @@ namespace tidewisp::windows {
 
 // GET `url` with the key in the x-goog-api-key header only; redirects are not followed (the key
 // would travel on). `without_proxy` (a service on this machine) bypasses the system proxy.
-KeyCheckResult sendApiKeyCheck(const std::string& url, const std::string& key, bool without_proxy);
+ApiKeyCheckResult sendApiKeyCheck(const std::string& url, const std::string& key,
+                                  bool without_proxy);
 
-// The exchange behind it: the status and at most kKeyCheckAnswerLimit bytes of the body, or why
+// The exchange behind it: the status and at most kApiKeyCheckAnswerLimit bytes of the body, or why
 // there was none.
-KeyCheckAnswer fetchApiKeyCheckAnswer(const std::string& url, const std::string& key,
-                                      bool without_proxy);
+ApiKeyCheckAnswer fetchApiKeyCheckAnswer(const std::string& url, const std::string& key,
+                                         bool without_proxy);
 
 } // namespace tidewisp::windows

@@ -4,7 +4,7 @@
 // decided and reports what the user does.
 #pragma once
 
-#include "api_key_flow.h"
+#include "app/api_key_flow.h"
 
 #include <windows.h>
 

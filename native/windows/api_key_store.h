@@ -3,8 +3,8 @@
 // Manager answers at once (no service to start, nothing to wait for), so the calls block.
 #pragma once
 
-#include "api_key_flow.h"
-#include "expected.h"
+#include "app/api_key_flow.h"
+#include "base/expected.h"
 
 #include <optional>
 #include <string>

@@ -4,10 +4,10 @@
 
 #include "asset_stream.h"
 #include "com_object.h"
-#include "reason_phrase.h"
-#include "response_headers.h"
-#include "webview_url.h"
+#include "protocol/reason_phrase.h"
+#include "protocol/response_headers.h"
 #include "wide_text.h"
+#include "windows_only/webview_url.h"
 
 #include <optional>
 

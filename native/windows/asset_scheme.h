@@ -2,7 +2,7 @@
 // answer set on the event (or E_FAIL when there is none).
 #pragma once
 
-#include "asset_protocol.h"
+#include "protocol/asset_protocol.h"
 #include "webview2_api.h"
 
 namespace tidewisp::windows {

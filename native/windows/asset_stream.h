@@ -4,7 +4,7 @@
 
 #include "com_object.h"
 
-#include "asset_protocol.h"
+#include "protocol/asset_protocol.h"
 
 namespace tidewisp::windows {
 

@@ -1,7 +1,7 @@
 // Maps WebView2's stock menu items onto the shared menu rule and back.
 #include "context_menu.h"
 
-#include "context_menu_plan.h"
+#include "desktop/context_menu_plan.h"
 #include "diagnostics.h"
 #include "wide_text.h"
 

@@ -3,8 +3,8 @@
 // key…" are added. Runtimes without the context-menu event get no default menu at all.
 #pragma once
 
+#include "base/expected.h"
 #include "com_object.h"
-#include "expected.h"
 #include "webview2_api.h"
 
 #include <functional>

@@ -1,8 +1,8 @@
 // Entry point of the Windows program: DLLs from the system folder only, the command line
 // forgotten, the invoke key from BCryptGenRandom, then the shared life cycle.
+#include "app/run_application.h"
+#include "bundle/embedded_bundle.h"
 #include "diagnostics.h"
-#include "embedded_bundle.h"
-#include "run_application.h"
 #include "shell.h"
 
 #include <windows.h>

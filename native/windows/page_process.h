@@ -3,10 +3,10 @@
 // the browser process itself ends, the web view is gone: the shell is told, and ends.
 #pragma once
 
-#include "expected.h"
+#include "base/expected.h"
 #include "webview2_api.h"
 
-#include "web_process_recovery.h"
+#include "desktop/web_process_recovery.h"
 
 #include <functional>
 #include <string>

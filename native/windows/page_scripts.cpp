@@ -5,7 +5,7 @@
 #include "diagnostics.h"
 #include "wide_text.h"
 
-#include "settings_script.h"
+#include "app/settings_script.h"
 
 namespace tidewisp::windows {
 namespace {

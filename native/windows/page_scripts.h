@@ -3,8 +3,8 @@
 // once in the document as it is (the new key, the chat field's focus).
 #pragma once
 
+#include "base/expected.h"
 #include "com_object.h"
-#include "expected.h"
 #include "webview2_api.h"
 
 #include <cstdint>

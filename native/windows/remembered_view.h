@@ -3,7 +3,7 @@
 
 #include "webview2_api.h"
 
-#include "view_state.h"
+#include "desktop/view_state.h"
 
 #include <filesystem>
 

@@ -23,7 +23,7 @@
 #include "wide_text.h"
 #include "window.h"
 
-#include "shell_plan.h"
+#include "app/shell_plan.h"
 
 #include <knownfolders.h>
 #include <objbase.h>
@@ -216,13 +216,13 @@ Expected<void, std::string> setUpApiKey(Shell& shell,
                                         std::vector<std::string> original_environment) {
     const ShellPlan& app = shell.plan;
     ApiKeyShell& api_key = shell.api_key;
-    api_key.flow = startApiKeyFlow(app.key, app.model, "Credential Manager");
+    api_key.flow = startApiKeyFlow(app.api_key, app.model, "Credential Manager");
     api_key.window = shell.window;
     api_key.page = &shell.page;
     api_key.settings_base = app.settings_base_url;
     api_key.service_base = app.service_base;
     api_key.without_proxy = app.service_without_proxy;
-    api_key.offer_dialog = app.offer_key_dialog;
+    api_key.offer_dialog = app.offer_api_key_dialog;
     api_key.original_environment = std::move(original_environment);
     api_key.dropped_variables = app.dropped_variables;
     shell.menu_actions.open_api_key_dialog = [&api_key] {

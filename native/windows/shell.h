@@ -1,7 +1,7 @@
 // The Windows window shell: Win32 host window, WebView2 controller, Windows message loop.
 #pragma once
 
-#include "run_application.h"
+#include "app/run_application.h"
 
 namespace tidewisp::windows {
 

@@ -2,8 +2,8 @@
 #include "shortcuts.h"
 
 #include "com_object.h"
+#include "desktop/zoom_levels.h"
 #include "diagnostics.h"
-#include "zoom_levels.h"
 
 namespace tidewisp::windows {
 namespace {
@@ -15,7 +15,7 @@ bool isDown(int virtual_key) {
 }
 
 KeyPress character(char c, KeyPress press) {
-    press.key = Key::Character;
+    press.key = KeyboardKey::Character;
     press.character = c;
     return press;
 }
@@ -32,7 +32,7 @@ KeyPress keyPressOf(UINT virtual_key, bool ctrl, bool shift, bool alt) {
     if (virtual_key >= '0' && virtual_key <= '9')
         return character(static_cast<char>(virtual_key), press);
     if (virtual_key >= VK_F1 && virtual_key <= VK_F24) {
-        press.key = Key::Function;
+        press.key = KeyboardKey::Function;
         press.function_number = static_cast<int>(virtual_key - VK_F1) + 1;
         return press;
     }
@@ -47,31 +47,31 @@ KeyPress keyPressOf(UINT virtual_key, bool ctrl, bool shift, bool alt) {
     case VK_NUMPAD0:
         return character('0', press);
     case VK_LEFT:
-        press.key = Key::Left;
+        press.key = KeyboardKey::Left;
         return press;
     case VK_RIGHT:
-        press.key = Key::Right;
+        press.key = KeyboardKey::Right;
         return press;
     case VK_HOME:
-        press.key = Key::Home;
+        press.key = KeyboardKey::Home;
         return press;
     case VK_BROWSER_BACK:
-        press.key = Key::BrowserBack;
+        press.key = KeyboardKey::BrowserBack;
         return press;
     case VK_BROWSER_FORWARD:
-        press.key = Key::BrowserForward;
+        press.key = KeyboardKey::BrowserForward;
         return press;
     case VK_BROWSER_REFRESH:
-        press.key = Key::BrowserRefresh;
+        press.key = KeyboardKey::BrowserRefresh;
         return press;
     case VK_BROWSER_STOP:
-        press.key = Key::BrowserStop;
+        press.key = KeyboardKey::BrowserStop;
         return press;
     case VK_BROWSER_HOME:
-        press.key = Key::BrowserHome;
+        press.key = KeyboardKey::BrowserHome;
         return press;
     case VK_BROWSER_SEARCH:
-        press.key = Key::BrowserSearch;
+        press.key = KeyboardKey::BrowserSearch;
         return press;
     default:
         return press;
@@ -109,22 +109,22 @@ Expected<void, std::string> installShortcuts(ICoreWebView2Controller& controller
                 keyPressOf(virtual_key, isDown(VK_CONTROL), isDown(VK_SHIFT), isDown(VK_MENU));
             double zoom = kDefaultZoom;
             zoomed->get_ZoomFactor(&zoom);
-            switch (keyActionFor(press)) {
-            case KeyAction::PassToPage:
+            switch (shortcutActionFor(press)) {
+            case ShortcutAction::PassToPage:
                 return S_OK;
-            case KeyAction::CloseWindow:
+            case ShortcutAction::CloseWindow:
                 PostMessageW(window, WM_CLOSE, 0, 0);
                 break;
-            case KeyAction::ZoomIn:
+            case ShortcutAction::ZoomIn:
                 zoomed->put_ZoomFactor(zoomIn(zoom));
                 break;
-            case KeyAction::ZoomOut:
+            case ShortcutAction::ZoomOut:
                 zoomed->put_ZoomFactor(zoomOut(zoom));
                 break;
-            case KeyAction::ZoomReset:
+            case ShortcutAction::ZoomReset:
                 zoomed->put_ZoomFactor(kDefaultZoom);
                 break;
-            case KeyAction::Swallow:
+            case ShortcutAction::Swallow:
                 break;
             }
             event->put_Handled(TRUE);

@@ -3,8 +3,8 @@
 // turned off (the runtime's own switch where it has one, and the shared key rule in any case).
 #pragma once
 
-#include "expected.h"
-#include "key_plan.h"
+#include "base/expected.h"
+#include "desktop/shortcut_plan.h"
 #include "webview2_api.h"
 
 #include <windows.h>

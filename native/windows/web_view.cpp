@@ -6,8 +6,8 @@
 #include "environment_options.h"
 #include "wide_text.h"
 
-#include "asset_protocol.h"
-#include "url.h"
+#include "base/url.h"
+#include "protocol/asset_protocol.h"
 
 namespace tidewisp::windows {
 

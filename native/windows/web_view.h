@@ -3,9 +3,9 @@
 // navigation and new-window policy (the settings script is page_scripts.h's).
 #pragma once
 
-#include "asset_protocol.h"
+#include "base/expected.h"
 #include "com_object.h"
-#include "expected.h"
+#include "protocol/asset_protocol.h"
 #include "webview2_api.h"
 #include "webview2_loader.h"
 

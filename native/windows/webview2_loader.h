@@ -3,7 +3,7 @@
 // DLL, the built-in loader (webview2_runtime.h) takes its place.
 #pragma once
 
-#include "expected.h"
+#include "base/expected.h"
 #include "webview2_api.h"
 
 #include <string>

@@ -5,8 +5,8 @@
 
 #include "environment_options.h"
 #include "exe_path.h"
-#include "webview2_runtime_choice.h"
 #include "wide_text.h"
+#include "windows_only/webview2_runtime_choice.h"
 
 #include <optional>
 #include <string>

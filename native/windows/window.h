@@ -2,8 +2,8 @@
 // to the monitor), icons and the messages that concern the web view's placement.
 #pragma once
 
-#include "app_descriptor.h"
-#include "expected.h"
+#include "app/app_descriptor.h"
+#include "base/expected.h"
 
 #include <windows.h>
 

@@ -10,7 +10,7 @@ source scripts/lib/common.sh
 source scripts/lib/xvfb.sh
 
 app=build/native/linux/tidewisp
-check_program=build/native/linux/tests/tidewisp_web_view_check
+check_program=build/native/linux/tests/tidewisp-web-view-check
 shots=build/screenshots
 mkdir -p "$shots"
 

@@ -41,7 +41,7 @@ start=$SECONDS
     build-windows/native/windows/standin/planted.dll || status=1
 echo "windows: Wine runs took $((SECONDS - start)) s"
 # The key's Credential Manager store and its WinHTTP check, then its flow in the app.
-/usr/bin/python3 native/windows/tests/wine_api_key.py build-windows/native/windows/tidewisp-key-parts.exe \
+/usr/bin/python3 native/windows/tests/wine_api_key.py build-windows/native/windows/tidewisp-api-key-parts.exe \
     "$exe" "$standin" build-windows/wine-api-key || status=1
 
 # Without any WebView2Loader.dll: the built-in loader against stand-in runtimes.

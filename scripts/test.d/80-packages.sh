@@ -62,7 +62,7 @@ if [ -n "$deb" ]; then
 
     # What users read about the app names the model it really asks by default, and how to
     # change it.
-    default_model=$(sed -n 's/.*kDefaultModel = "\(.*\)";.*/\1/p' native/src/service_settings.h)
+    default_model=$(sed -n 's/.*kDefaultModel = "\(.*\)";.*/\1/p' native/src/app/service_settings.h)
     dpkg-deb -f "$deb" Description >"$scratch/description.txt"
     stale=""
     for document in "$scratch/description.txt" "$metainfo"; do

@@ -396,7 +396,7 @@ def a_saved_key_applies_at_once_and_forget_stops_it(binary, mock):
             return
         # As a build before the application attribute stored it: only the schema name says whose.
         secret_tool("store", "--label=earlier build", "service", "generativelanguage",
-                    "xdg:schema", "com.brookfold.tidewisp.ServiceKey", stdin=EARLIER_KEY)
+                    "xdg:schema", "com.brookfold.tidewisp.ApiKeyChoice", stdin=EARLIER_KEY)
         press(find(question, "push button", "Forget"))
         status = dialog_status(dialog)
         check(status == "The key is forgotten; Wrenna has no key now.", f"forgotten: {status!r}")

@@ -2,8 +2,8 @@
 // stage): the settings global reaches application pages, frozen and with exact values, and no
 // other origin; a new key reaches the running page through its setter only; the chat field has
 // the focus; navigation off the origin and new windows are refused.
-#include "embedded_bundle.h"
-#include "settings_script.h"
+#include "app/settings_script.h"
+#include "bundle/embedded_bundle.h"
 #include "web_view.h"
 
 #include <cstdio>

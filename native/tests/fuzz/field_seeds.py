@@ -7,7 +7,7 @@ from pathlib import Path
 
 SEEDS = {
     # status, body, transport error
-    "fuzz_key_check": [
+    "fuzz_api_key_check": [
         ["200", '{"name": "models/gemini-flash-latest", "version": "001"}', ""],
         ["400", '{"error": {"code": 400, "message": "API key not valid. Please pass a valid API key."}}', ""],
         ["403", '{"error": {"message": "\\u202eevil\\u2066x\\u2069\\u0085next\\u0007\\u009b\\ud83d\\ude00"}}', ""],

@@ -1,5 +1,5 @@
 // Fuzz target: key normalisation never yields a malformed key, and is idempotent.
-#include "asset_key.h"
+#include "bundle/asset_key.h"
 
 #include <cstdint>
 #include <cstdlib>

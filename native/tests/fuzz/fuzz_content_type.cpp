@@ -1,5 +1,5 @@
 // Fuzz target: contentTypeFor always names a type, and ".svg" paths are always SVG.
-#include "asset_protocol.h"
+#include "protocol/asset_protocol.h"
 
 #include <cstdint>
 #include <cstdlib>

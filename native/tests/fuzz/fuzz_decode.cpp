@@ -1,7 +1,7 @@
 // Differential fuzz target: decodeAssetEntry (with its copy-out path for stored meta-blocks)
 // accepts exactly the streams that libbrotli decodes completely to the recorded size, and
 // returns the same bytes.
-#include "asset_bundle.h"
+#include "bundle/asset_bundle.h"
 
 #include <brotli/decode.h>
 

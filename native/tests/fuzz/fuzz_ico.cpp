@@ -1,7 +1,7 @@
 // Fuzz target: the ICO reader either refuses a file with a one-line reason or gives pictures
 // that are what they claim: a PNG lies within the file's bytes, a bitmap has exactly four bytes
 // for each of its pixels, and none is empty or over 1024 pixels a side.
-#include "ico_images.h"
+#include "desktop/ico_images.h"
 
 #include <cstdlib>
 

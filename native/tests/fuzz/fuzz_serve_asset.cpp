@@ -1,7 +1,7 @@
 // Fuzz target: any request URI over the fixture bundle resolves to a lookup path and is answered
 // with status 200 and exactly two header lines (the fixture has a home page, so never not found).
-#include "asset_protocol.h"
-#include "response_headers.h"
+#include "protocol/asset_protocol.h"
+#include "protocol/response_headers.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,10 +2,10 @@
 // machine, judged the way a browser splits a URL (the authority ends at "/", "\", "?" or "#";
 // the host follows the last "@"); and the settings script's string literals decode to exactly
 // the (repaired) text they were made from.
+#include "app/service_settings.h"
+#include "app/settings_script.h"
+#include "base/utf8.h"
 #include "fuzz_input.h"
-#include "service_settings.h"
-#include "settings_script.h"
-#include "utf8.h"
 
 #include <algorithm>
 #include <cctype>

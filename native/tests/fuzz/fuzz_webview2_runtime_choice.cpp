@@ -3,7 +3,7 @@
 // DLL is never loaded relative to the current drive or folder; and a fixed folder, when one is
 // named, is the only candidate.
 #include "fuzz_input.h"
-#include "webview2_runtime_choice.h"
+#include "windows_only/webview2_runtime_choice.h"
 
 #include <cstdlib>
 #include <string>

@@ -27,7 +27,7 @@ for source in native/tests/fuzz/fuzz_*.cpp; do
     fuzz_decode)
         rm -f "$corpus"/seed*
         /usr/bin/python3 native/tests/fuzz/decode_seeds.py "$corpus" ;; # Debian's, with python3-brotli
-    fuzz_key_check | fuzz_service_settings | fuzz_webview2_runtime_choice | fuzz_ico)
+    fuzz_api_key_check | fuzz_service_settings | fuzz_webview2_runtime_choice | fuzz_ico)
         rm -f "$corpus"/seed*
         /usr/bin/python3 native/tests/fuzz/field_seeds.py "$target" "$corpus" ;;
     esac

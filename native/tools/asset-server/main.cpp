@@ -1,7 +1,7 @@
 // tidewisp-asset-server: the embedded front end over HTTP/1.1 on 127.0.0.1, answered by the
 // same serveAsset as the app, so the pages can be opened in any browser or browser test.
-#include "asset_protocol.h"
-#include "embedded_bundle.h"
+#include "bundle/embedded_bundle.h"
+#include "protocol/asset_protocol.h"
 
 #include <httplib.h>
 

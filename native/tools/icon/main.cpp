@@ -5,9 +5,9 @@
 //     every picture as OUT_DIR/{W}x{H}/apps/NAME.png, so the desktop gets the icon at each size
 //     Windows gets it: PNG pictures copied, bitmaps written as PNG with their alpha.
 // Writes nothing when the icon cannot serve, and says why.
-#include "default_window_icon.h"
-#include "hex_digits.h"
-#include "ico_images.h"
+#include "app/default_window_icon.h"
+#include "base/hex_digits.h"
+#include "desktop/ico_images.h"
 
 #include <zlib.h>
 
@@ -89,7 +89,7 @@ std::string windowIconSource(const RgbaImage& image) {
     return "// Generated at build time from the first picture of " +
            fs::path(ico_path).filename().string() +
            "; do not edit.\n"
-           "#include \"default_window_icon.h\"\n\n"
+           "#include \"app/default_window_icon.h\"\n\n"
            "namespace tidewisp {\n\n"
            "const std::uint8_t kDefaultWindowIconRgba[kDefaultWindowIconBytes] = {\n" +
            body + "};\n\n} // namespace tidewisp\n";

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""The Windows API key parts under Wine, through tidewisp-key-parts.exe: the Credential Manager
+"""The Windows API key parts under Wine, through tidewisp-api-key-parts.exe: the Credential Manager
 round-trip (store, read, replace, forget), the WinHTTP key check against the mock service in
 its four outcomes, the 64 KiB bound on the answer, and no proxy for a plain-http (loopback)
 base while the system proxy is set. Then the key's flow in tidewisp.exe, driven through the

@@ -1,0 +1,35 @@
+// The embedded front end's lookup: a perfect-hash table (CHD over SipHash-1-3, laid out as
+// bundle_format.h says) of Brotli streams in the executable's read-only data, decoded on demand.
+#pragma once
+
+#include "bundle/asset_key.h"
+#include "bundle/bundle_format.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace tidewisp {
+
+// The entry stored under the key, or null: one hash, one slot, one key comparison, no decoding.
+const AssetEntry* findAssetEntry(const AssetBundle& bundle, std::string_view key);
+
+// The file's bytes where they lie in the executable's read-only data, for a stream in stored form
+// (what barely shrinks: pictures, music, fonts); nothing for any other stream.
+std::optional<std::vector<std::span<const std::uint8_t>>> storedContent(const AssetEntry& entry);
+
+// The whole stream decoded into a fresh buffer; nothing when it is damaged, has bytes after its
+// end, or decodes to a length other than the recorded one.
+std::optional<std::vector<std::uint8_t>> decodeAssetEntry(const AssetEntry& entry);
+
+// The decompressed bytes of the file, a fresh buffer on every call; nothing when the key is
+// absent or its stream does not decode.
+std::optional<std::vector<std::uint8_t>> get(const AssetBundle& bundle, const AssetKey& key);
+
+// script_hashes followed by the page's own list from page_hashes.
+std::vector<PolicyHash> policyHashes(const AssetBundle& bundle, const AssetKey& page);
+
+} // namespace tidewisp

@@ -1,0 +1,203 @@
+// The asset protocol's pure core: request URI -> lookup path -> first key that decodes -> answer.
+#include "protocol/asset_protocol.h"
+
+#include "base/hex_digits.h"
+#include "base/utf8.h"
+#include "protocol/content_type.h"
+
+#include <cstdio>
+
+namespace tidewisp {
+namespace {
+
+std::string percentDecode(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            const int high = hexDigitValue(text[i + 1]);
+            const int low = hexDigitValue(text[i + 2]);
+            if (high >= 0 && low >= 0) {
+                out += static_cast<char>(high * 16 + low);
+                i += 2;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+// The path is untrusted: control characters would let a URL forge or garble log lines.
+std::string printableForLog(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const bool c1 = byte == 0xC2 && i + 1 < text.size() &&
+                        static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+        if (byte < 0x20 || byte == 0x7F || c1) {
+            const auto code = c1 ? static_cast<unsigned char>(text[++i]) : byte;
+            out += "\\x";
+            out += hexDigit(code >> 4);
+            out += hexDigit(code);
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+void reportFallback(const AssetProtocol& protocol, std::string_view lookup_path) {
+    const std::string shown = printableForLog(lookup_path);
+    const std::string line = "Asset `" + shown + "` not found; fallback to " + shown + ".html\n";
+    if (protocol.report_fallback != nullptr) {
+        protocol.report_fallback(line);
+        return;
+    }
+    std::fwrite(line.data(), 1, line.size(), stderr); // one write: one line, even across threads
+}
+
+bool endsWith(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+// The files a lookup path may mean, in the order they are tried: the file itself, the page of
+// that name, the folder's index page, and last the home page, so that every path gets a page.
+// A damaged entry counts as missing, so its request goes on to the next candidate.
+struct Candidate {
+    std::string_view suffix; // appended to the lookup path
+    bool whole_path;         // the suffix alone is the path: the home page
+    bool reported;           // the fallback line goes out just before this try
+};
+
+constexpr Candidate kCandidates[] = {
+    {"", false, false},
+    {".html", false, true},
+    {"/index.html", false, false},
+    {"index.html", true, false},
+};
+
+AssetKey candidateKey(const Candidate& candidate, const std::string& lookup_path) {
+    if (candidate.whole_path) {
+        return assetKeyFrom(candidate.suffix);
+    }
+    if (candidate.suffix.empty()) {
+        return assetKeyFrom(lookup_path);
+    }
+    return assetKeyFrom(lookup_path + std::string(candidate.suffix));
+}
+
+// The file under `key`, pieces borrowed from the bundle where it is stored whole; nothing when
+// the key is absent or its stream is damaged.
+std::optional<AssetBody> readBody(const AssetBundle* bundle, const AssetKey& key) {
+    const AssetEntry* entry = bundle != nullptr ? findAssetEntry(*bundle, key.text) : nullptr;
+    if (entry == nullptr) {
+        return std::nullopt;
+    }
+    if (auto stored = storedContent(*entry)) {
+        return AssetBody{{}, std::move(*stored), entry->data};
+    }
+    if (auto decoded = decodeAssetEntry(*entry)) {
+        return AssetBody{std::move(*decoded), {}, entry->data};
+    }
+    return std::nullopt;
+}
+
+AssetResponse answer(const AssetProtocol& protocol, const AssetKey& served,
+                     std::string_view lookup_path, AssetBody body) {
+    if (endsWith(served.text, ".html")) {
+        if (!body.stored.empty()) {
+            body = AssetBody{flatBody(body), {}, body.source};
+        }
+        const std::string_view raw(reinterpret_cast<const char*>(body.decoded.data()),
+                                   body.decoded.size());
+        // Compared whole: a cut-off four-byte sequence is replaced by three bytes.
+        if (std::string text = utf8Lossy(raw); text != raw) {
+            body.decoded.assign(text.begin(), text.end());
+        }
+    }
+    // Signatures sit in the first bytes; a stored piece is a whole MiB unless it is the file.
+    const auto parts = bodyParts(body);
+    const std::span<const std::uint8_t> head =
+        parts.empty() ? std::span<const std::uint8_t>{} : parts.front();
+    AssetResponse response;
+    response.status = 200;
+    response.content_type = std::string(contentTypeFor(head, lookup_path));
+    response.headers.emplace_back("Access-Control-Allow-Origin", protocol.origin);
+    response.body = std::move(body);
+    return response;
+}
+
+} // namespace
+
+std::string resolveAssetPath(std::string_view request_uri) {
+    std::string_view uri = request_uri.substr(0, request_uri.find_first_of("?#"));
+    const std::string prefix = std::string(kAppScheme) + "://localhost";
+    std::string_view path;
+    // Only "localhost" itself is the application host: "localhost.example" or a port after it
+    // is another host, which gets the home page like any other.
+    if (uri.starts_with(prefix) && (uri.size() == prefix.size() || uri[prefix.size()] == '/')) {
+        path = uri.substr(prefix.size());
+    }
+    if (path.ends_with('/')) {
+        path.remove_suffix(1);
+    }
+    std::string decoded = utf8Lossy(percentDecode(path));
+    if (decoded.empty()) {
+        return "index.html";
+    }
+    return decoded.substr(1);
+}
+
+Expected<AssetResponse, AssetNotFound> serveAsset(const AssetProtocol& protocol,
+                                                  const AssetRequest& request) {
+    const std::string lookup_path = resolveAssetPath(request.uri);
+    for (const Candidate& candidate : kCandidates) {
+        if (candidate.reported) {
+            reportFallback(protocol, lookup_path);
+        }
+        const AssetKey key = candidateKey(candidate, lookup_path);
+        if (auto body = readBody(protocol.bundle, key)) {
+            return answer(protocol, key, lookup_path, std::move(*body));
+        }
+    }
+    return Unexpected{AssetNotFound{lookup_path}};
+}
+
+std::vector<std::span<const std::uint8_t>> bodyParts(const AssetBody& body) {
+    if (!body.stored.empty()) {
+        return body.stored;
+    }
+    return {std::span<const std::uint8_t>(body.decoded)};
+}
+
+std::size_t bodySize(const AssetBody& body) {
+    std::size_t size = 0;
+    for (const auto part : bodyParts(body)) {
+        size += part.size();
+    }
+    return size;
+}
+
+std::vector<std::uint8_t> flatBody(const AssetBody& body) {
+    std::vector<std::uint8_t> flat;
+    flat.reserve(bodySize(body));
+    for (const auto part : bodyParts(body)) {
+        flat.insert(flat.end(), part.begin(), part.end());
+    }
+    return flat;
+}
+
+std::string_view contentTypeFor(std::span<const std::uint8_t> body, std::string_view lookup_path) {
+    if (!endsWith(lookup_path, ".svg")) {
+        const auto sniffed = sniffContentType(body);
+        if (sniffed && *sniffed != "text/plain") {
+            return *sniffed;
+        }
+    }
+    return contentTypeForExtension(lookup_path);
+}
+
+} // namespace tidewisp

@@ -1,0 +1,71 @@
+// Answers the web view's requests for the application origin from the asset bundle:
+// request URI in, response (or not found) out. Pure apart from the fallback line on stderr.
+// Each shell turns the response into its engine's form (response_headers.h, reason_phrase.h).
+#pragma once
+
+#include "base/expected.h"
+#include "bundle/asset_bundle.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tidewisp {
+
+inline constexpr std::string_view kAppScheme = "tidewisp";
+inline constexpr std::string_view kLinuxOrigin = "tidewisp://localhost";
+
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+struct AssetProtocol {
+    std::string origin; // the value of Access-Control-Allow-Origin
+    const AssetBundle* bundle = nullptr;
+    // Where the fallback line goes; null means standard error (tools that must stay quiet,
+    // such as fuzzers, pass their own).
+    void (*report_fallback)(std::string_view line) = nullptr;
+};
+
+struct AssetRequest {
+    std::string uri; // internal form: "tidewisp://localhost" + path [+ query] [+ fragment]
+    std::string method;
+    HeaderList headers;             // passed along, never read
+    std::vector<std::uint8_t> body; // passed along, never read
+};
+
+// An answer's bytes. A file kept in stored form (pictures, music, fonts that barely shrink) is
+// handed out as the executable's own read-only pieces of it, neither decoded nor copied; any
+// other file is decoded.
+struct AssetBody {
+    std::vector<std::uint8_t> decoded;
+    std::vector<std::span<const std::uint8_t>> stored; // live as long as the bundle
+    // The file's stream in the executable: clean pages a shell may drop from memory once the
+    // answer has been read, since a later read maps them again.
+    std::span<const std::uint8_t> source;
+};
+
+// The pieces in order: `stored` when it holds the file, else `decoded` as one piece.
+std::vector<std::span<const std::uint8_t>> bodyParts(const AssetBody& body);
+std::size_t bodySize(const AssetBody& body);
+// One buffer, for the shells and tools that hand over a copy anyway.
+std::vector<std::uint8_t> flatBody(const AssetBody& body);
+
+struct AssetResponse {
+    std::uint16_t status = 200;
+    std::string content_type;
+    HeaderList headers; // exactly one: Access-Control-Allow-Origin
+    AssetBody body;
+};
+
+struct AssetNotFound {
+    std::string path; // the lookup path P
+};
+
+Expected<AssetResponse, AssetNotFound> serveAsset(const AssetProtocol& protocol,
+                                                  const AssetRequest& request);
+std::string resolveAssetPath(std::string_view request_uri);
+std::string_view contentTypeFor(std::span<const std::uint8_t> body, std::string_view lookup_path);
+
+} // namespace tidewisp

@@ -1,0 +1,206 @@
+// The asset protocol over the fixture bundle: which file a request gets, its type, and the
+// fallback line on standard error.
+#include "protocol/asset_protocol.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace tidewisp {
+namespace {
+
+using testing::fixtureFile;
+
+std::string fallbackLine(const std::string& path) {
+    return "Asset `" + path + "` not found; fallback to " + path + ".html\n";
+}
+
+struct Served {
+    Expected<AssetResponse, AssetNotFound> result;
+    std::string standard_error;
+};
+
+Served serve(const AssetBundle& bundle, const std::string& uri, HeaderList headers = {}) {
+    const AssetProtocol protocol{std::string(kLinuxOrigin), &bundle};
+    ::testing::internal::CaptureStderr();
+    auto result = serveAsset(protocol, AssetRequest{uri, "GET", std::move(headers), {}});
+    return {std::move(result), ::testing::internal::GetCapturedStderr()};
+}
+
+struct RequestCase {
+    const char* path;        // appended to "tidewisp://localhost" unless it has a scheme
+    const char* lookup_path; // P
+    const char* served_file; // fixture file whose bytes make the body
+    const char* content_type;
+    const char* message_path; // nullptr: no fallback line
+};
+
+void PrintTo(const RequestCase& c, std::ostream* out) {
+    *out << '"' << c.path << '"';
+}
+
+class TellingRequests : public ::testing::TestWithParam<RequestCase> {};
+
+TEST_P(TellingRequests, AreAnsweredAsDocumented) {
+    const RequestCase& c = GetParam();
+    const std::string path = c.path;
+    const std::string uri =
+        path.find("://") != std::string::npos ? path : std::string(kLinuxOrigin) + path;
+    EXPECT_EQ(resolveAssetPath(uri), c.lookup_path);
+    const Served served = serve(testing::fixtureBundle(), uri);
+    ASSERT_TRUE(served.result) << served.result.error().path;
+    const AssetResponse& response = *served.result;
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.content_type, c.content_type);
+    ASSERT_EQ(response.headers.size(), 1u);
+    EXPECT_EQ(response.headers[0], (std::pair<std::string, std::string>{
+                                       "Access-Control-Allow-Origin", std::string(kLinuxOrigin)}));
+    EXPECT_EQ(flatBody(response.body), fixtureFile(c.served_file));
+    EXPECT_EQ(served.standard_error, c.message_path ? fallbackLine(c.message_path) : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TellingRequests,
+    ::testing::Values(
+        RequestCase{"", "index.html", "index.html", "text/html", nullptr},
+        RequestCase{"/", "index.html", "index.html", "text/html", nullptr},
+        RequestCase{"/index.html", "index.html", "index.html", "text/html", nullptr},
+        RequestCase{"/about", "about", "about.html", "text/html", "about"},
+        RequestCase{"/about/", "about", "about.html", "text/html", "about"},
+        RequestCase{"/about.html", "about.html", "about.html", "text/html", nullptr},
+        RequestCase{"/about#team", "about", "about.html", "text/html", "about"},
+        RequestCase{"/about?x=1", "about", "about.html", "text/html", "about"},
+        RequestCase{"/about.txt?v=1q2w3", "about.txt", "about.txt", "text/plain", nullptr},
+        RequestCase{"/404", "404", "404.html", "text/html", "404"},
+        RequestCase{"/nonexistent", "nonexistent", "index.html", "text/html", "nonexistent"},
+        RequestCase{"/icon.png?882b0f357342ff94", "icon.png", "icon.png", "image/png", nullptr},
+        RequestCase{"/_quarn/static/chunks/app/page-ec897eab47a4d432.js",
+                    "_quarn/static/chunks/app/page-ec897eab47a4d432.js",
+                    "_quarn/static/chunks/app/page-ec897eab47a4d432.js", "text/javascript",
+                    nullptr},
+        RequestCase{"/_quarn/static/chunks/missing.js", "_quarn/static/chunks/missing.js",
+                    "index.html", "text/html", "_quarn/static/chunks/missing.js"},
+        RequestCase{"/brooksong.mp3", "brooksong.mp3", "brooksong.mp3", "audio/mpeg", nullptr},
+        RequestCase{"/cherry.gif", "cherry.gif", "cherry.gif", "image/gif", nullptr},
+        RequestCase{"/quarn.svg", "quarn.svg", "quarn.svg", "image/svg+xml", nullptr},
+        RequestCase{"/_quarn/static/css/site.css", "_quarn/static/css/site.css",
+                    "_quarn/static/css/site.css", "text/css", nullptr},
+        RequestCase{"/_quarn/static/media/inter-latin.woff2",
+                    "_quarn/static/media/inter-latin.woff2",
+                    "_quarn/static/media/inter-latin.woff2", "application/font-woff", nullptr},
+        RequestCase{"/docs", "docs", "docs/index.html", "text/html", "docs"},
+        // Case, percent-decoding and odd paths
+        RequestCase{"/ABOUT", "ABOUT", "index.html", "text/html", "ABOUT"},
+        RequestCase{"/a%20b.txt", "a b.txt", "a b.txt", "text/plain", nullptr},
+        RequestCase{"/%61bout", "about", "about.html", "text/html", "about"},
+        RequestCase{"/about%2F", "about/", "index.html", "text/html", "about/"},
+        RequestCase{"/about%2f%", "about/%", "index.html", "text/html", "about/%"},
+        RequestCase{"//about", "/about", "about.html", "text/html", "/about"},
+        RequestCase{"/about.html/", "about.html", "about.html", "text/html", nullptr},
+        RequestCase{"/_quarn/static/css/../css/site.css", "_quarn/static/css/../css/site.css",
+                    "index.html", "text/html", "_quarn/static/css/../css/site.css"},
+        RequestCase{"/missing.svg", "missing.svg", "index.html", "image/svg+xml", "missing.svg"},
+        RequestCase{"/missing.png", "missing.png", "index.html", "text/html", "missing.png"},
+        // Other hosts under the scheme get the home page
+        RequestCase{"tidewisp://example/about", "index.html", "index.html", "text/html", nullptr},
+        RequestCase{"tidewisp://localhost.example/about", "index.html", "index.html", "text/html",
+                    nullptr},
+        RequestCase{"tidewisp://localhost:8080/about", "index.html", "index.html", "text/html",
+                    nullptr}));
+
+TEST(ServeAsset, IgnoresRangeAndEveryOtherRequestHeader) {
+    const Served served = serve(testing::fixtureBundle(), "tidewisp://localhost/brooksong.mp3",
+                                {{"Range", "bytes=0-3"}, {"Accept-Encoding", "br"}});
+    ASSERT_TRUE(served.result);
+    EXPECT_EQ(served.result->status, 200);
+    EXPECT_EQ(served.result->content_type, "audio/mpeg");
+    EXPECT_EQ(flatBody(served.result->body), fixtureFile("brooksong.mp3"));
+    EXPECT_EQ(served.result->headers.size(), 1u);
+}
+
+TEST(ServeAsset, DamagedEntriesFallThroughToTheNextCandidate) {
+    const auto& bundle = testing::damagedFixtureBundle();
+    const Served about = serve(bundle, "tidewisp://localhost/about");
+    ASSERT_TRUE(about.result);
+    EXPECT_EQ(flatBody(about.result->body), fixtureFile("index.html"));
+    EXPECT_EQ(about.standard_error, fallbackLine("about"));
+    const Served song = serve(bundle, "tidewisp://localhost/brooksong.mp3");
+    ASSERT_TRUE(song.result);
+    EXPECT_EQ(flatBody(song.result->body), fixtureFile("index.html"));
+    EXPECT_EQ(song.result->content_type, "text/html");
+    EXPECT_EQ(song.standard_error, fallbackLine("brooksong.mp3"));
+}
+
+TEST(ServeAsset, WithoutAHomePageNothingIsFound) {
+    const auto& bundle = testing::homelessFixtureBundle();
+    const Served missing = serve(bundle, "tidewisp://localhost/nowhere");
+    ASSERT_FALSE(missing.result);
+    EXPECT_EQ(missing.result.error().path, "nowhere");
+    EXPECT_EQ(missing.standard_error, fallbackLine("nowhere"));
+    const Served root = serve(bundle, "tidewisp://localhost/");
+    ASSERT_FALSE(root.result);
+    EXPECT_EQ(root.result.error().path, "index.html");
+    EXPECT_TRUE(serve(bundle, "tidewisp://localhost/static/chunks/home.js").result);
+    const AssetProtocol no_bundle{std::string(kLinuxOrigin), nullptr};
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(serveAsset(no_bundle, AssetRequest{"tidewisp://localhost/", "GET", {}, {}}));
+    ::testing::internal::GetCapturedStderr();
+}
+
+TEST(ServeAsset, DocumentsAreSentAsValidUtf8) {
+    const Served served = serve(testing::fixtureBundle(), "tidewisp://localhost/legacy.html");
+    ASSERT_TRUE(served.result);
+    EXPECT_EQ(testing::asText(flatBody(served.result->body)),
+              "<!DOCTYPE html>\n<html><body>caf\xEF\xBF\xBD \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD "
+              "ok</body></html>\n");
+
+    // A cut-off four-byte sequence gives way to a replacement of the same length.
+    const std::string_view cut = "<p>\xF0\x9F\x98</p>";
+    const std::vector<std::uint8_t> stream = storedStream(testing::bytesOf(cut));
+    const AssetEntry entries[] = {{"/index.html", stream, static_cast<std::uint32_t>(cut.size())}};
+    const Displacement one_bucket[] = {{0, 0}};
+    const Served home = serve(AssetBundle{entries, 0, one_bucket, {}, {}}, "tidewisp://localhost/");
+    ASSERT_TRUE(home.result);
+    EXPECT_EQ(testing::asText(flatBody(home.result->body)), "<p>\xEF\xBF\xBD</p>");
+}
+
+// A large stored file is answered with the bundle's own pieces, nothing copied; its type still
+// comes from its leading bytes.
+TEST(ServeAsset, StoredFilesAreLentFromTheBundle) {
+    std::vector<std::uint8_t> song(kStoredBlockSize * 2 + 5, 0x55);
+    const std::string_view id3 = "ID3\x04";
+    std::copy(id3.begin(), id3.end(), song.begin());
+    const std::vector<std::uint8_t> stream = storedStream(song);
+    const AssetEntry entries[] = {{"/song.mp3", stream, static_cast<std::uint32_t>(song.size())}};
+    const Displacement one_bucket[] = {{0, 0}};
+
+    const Served served =
+        serve(AssetBundle{entries, 0, one_bucket, {}, {}}, "tidewisp://localhost/song.mp3");
+    ASSERT_TRUE(served.result);
+    EXPECT_EQ(served.result->content_type, "audio/mpeg");
+    const auto parts = bodyParts(served.result->body);
+    ASSERT_EQ(parts.size(), 3u);
+    for (const auto part : parts) {
+        EXPECT_GE(part.data(), stream.data());
+        EXPECT_LE(part.data() + part.size(), stream.data() + stream.size());
+    }
+    EXPECT_EQ(bodySize(served.result->body), song.size());
+    EXPECT_EQ(flatBody(served.result->body), song);
+}
+
+TEST(ServeAsset, ControlCharactersInTheFallbackLineAreEscaped) {
+    const Served served = serve(testing::fixtureBundle(), "tidewisp://localhost/x%0Ay%1B%C2%9B");
+    EXPECT_EQ(served.standard_error, fallbackLine("x\\x0ay\\x1b\\x9b"));
+}
+
+TEST(ResolveAssetPath, DecodesPercentEscapesIntoValidUtf8) {
+    EXPECT_EQ(resolveAssetPath("tidewisp://localhost/caf%C3%A9"), "caf\xC3\xA9");
+    EXPECT_EQ(resolveAssetPath("tidewisp://localhost/%E9t%E9"), "\xEF\xBF\xBDt\xEF\xBF\xBD");
+    EXPECT_EQ(resolveAssetPath("tidewisp://localhost/100%"), "100%");
+    EXPECT_EQ(resolveAssetPath("tidewisp://localhost/%zz%4"), "%zz%4");
+    EXPECT_EQ(resolveAssetPath("tidewisp://localhost//"), "");
+    EXPECT_EQ(resolveAssetPath("tidewisp://localhost?x"), "index.html");
+    EXPECT_EQ(resolveAssetPath("https://tidewisp.localhost/about"), "index.html");
+}
+
+} // namespace
+} // namespace tidewisp
