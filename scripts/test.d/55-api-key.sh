@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The service key on Linux: the real app on a private virtual display, a real Secret Service
 # (gnome-keyring) on a private session bus with a throw-away home, and the mock model service.
-# The key dialog is driven over AT-SPI. See native/linux/tests/keys_check.py for the cases.
+# The key dialog is driven over AT-SPI. See native/linux/tests/api_key_check.py for the cases.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/lib/xvfb.sh
@@ -26,5 +26,5 @@ chmod 700 "$scratch/runtime"
 export GST_PLUGIN_FEATURE_RANK=pulsesink:NONE,jackaudiosink:NONE,oss4sink:NONE,openalsink:NONE,osssink:NONE
 # The keyring lives in the throw-away home, never in the user's own.
 HOME="$scratch/home" XDG_RUNTIME_DIR="$scratch/runtime" XDG_DATA_HOME="$scratch/home/.local/share" \
-    timeout --kill-after=10 900 dbus-run-session -- /usr/bin/python3 native/linux/tests/keys_check.py "$app" \
+    timeout --kill-after=10 900 dbus-run-session -- /usr/bin/python3 native/linux/tests/api_key_check.py "$app" \
     2> >(grep -v -e '^dbus-daemon\[' -e 'SpiRegistry daemon' >&2)
