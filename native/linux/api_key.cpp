@@ -28,8 +28,8 @@ void focusPrompt(ApiKeyShell& shell) {
 void applyKey(ApiKeyShell& shell, const std::string& key) {
     WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(shell.view);
     webkit_user_content_manager_remove_all_scripts(content);
-    addOriginScopedScript(content, shell.origin,
-                          settingsScript(key, shell.settings_base, shell.flow.model));
+    addOriginScopedScript(content, shell.plan->origin,
+                          settingsScript(key, shell.plan->settings_base_url, shell.flow.model));
     runScript(shell.view, apiKeyUpdateScript(key));
 }
 
@@ -41,7 +41,7 @@ void openLink(const ApiKeyShell& shell, const std::string& uri) {
     const std::vector<std::string> now(current, current + g_strv_length(current));
     g_strfreev(current);
     for (const EnvironmentChange& change :
-         environmentForPrograms(shell.original_environment, now, shell.dropped_variables)) {
+         environmentForPrograms(shell.original_environment, now, shell.plan->dropped_variables)) {
         if (change.value) {
             g_app_launch_context_setenv(G_APP_LAUNCH_CONTEXT(context), change.name.c_str(),
                                         change.value->c_str());
@@ -69,8 +69,9 @@ void run(ApiKeyShell& shell, const ApiKeyEffect& effect) {
         });
         break;
     case ApiKeyEffectKind::CheckKey:
-        sendApiKeyCheck(apiKeyCheckUrl(shell.service_base, shell.flow.model), effect.key,
-                        shell.without_proxy, [owner, request](ApiKeyCheckResult result) {
+        sendApiKeyCheck(apiKeyCheckUrl(shell.plan->service_base, shell.flow.model), effect.key,
+                        shell.plan->service_without_proxy,
+                        [owner, request](ApiKeyCheckResult result) {
                             dispatch(*owner, KeyChecked{request, std::move(result)});
                         });
         break;
@@ -129,7 +130,8 @@ void dispatch(ApiKeyShell& shell, ApiKeyEvent event) {
 void loadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     auto& shell = *static_cast<ApiKeyShell*>(data);
     const char* uri = webkit_web_view_get_uri(view);
-    if (event != WEBKIT_LOAD_FINISHED || uri == nullptr || std::string(uri) != shell.origin + "/") {
+    if (event != WEBKIT_LOAD_FINISHED || uri == nullptr ||
+        std::string(uri) != shell.plan->origin + "/") {
         return;
     }
     if (shell.offer_dialog) {

@@ -5,6 +5,7 @@
 
 #include "api_key_dialog.h"
 #include "app/api_key_flow.h"
+#include "app/shell_plan.h"
 
 #include <deque>
 #include <string>
@@ -18,16 +19,11 @@ struct ApiKeyShell {
     ApiKeyFlow flow;
     GtkWindow* window = nullptr;
     WebKitWebView* view = nullptr;
-    std::string app_id;        // names the app's items in the secret store
-    std::string origin;        // the settings script reaches only this origin's pages
-    std::string settings_base; // the base address the settings script names, or ""
-    std::string service_base;  // where the key check goes
-    bool without_proxy = false;
-    bool offer_dialog = false; // open the dialog once, after the home page has loaded
-    // For programs started for the user (the link's browser): the environment as the app found
-    // it, and the variables that stay out of it.
+    const ShellPlan* plan = nullptr; // the origin, the service and the variables kept out
+    std::string app_id;              // names the app's items in the secret store
+    bool offer_dialog = false;       // open the dialog once, after the home page has loaded
+    // The environment as the app found it, for programs started for the user (the link's browser).
     std::vector<std::string> original_environment;
-    std::vector<std::string> dropped_variables;
 
     ApiKeyDialog* dialog = nullptr; // the open dialog; at most one
     std::deque<ApiKeyEvent> pending;

@@ -176,14 +176,10 @@ Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descript
     shell->api_key.flow = startApiKeyFlow(app.api_key, app.model, "keyring");
     shell->api_key.window = GTK_WINDOW(shell->window);
     shell->api_key.view = shell->view;
+    shell->api_key.plan = &app;
     shell->api_key.app_id = app_id;
-    shell->api_key.origin = app.origin;
-    shell->api_key.settings_base = app.settings_base_url;
-    shell->api_key.service_base = app.service_base;
-    shell->api_key.without_proxy = app.service_without_proxy;
     shell->api_key.offer_dialog = app.offer_api_key_dialog;
     shell->api_key.original_environment = std::move(original_environment);
-    shell->api_key.dropped_variables = app.dropped_variables;
     followApiKey(shell->api_key);
     shell->menu_actions.open_api_key_dialog = [api_key = &shell->api_key] {
         showApiKeyDialog(*api_key);

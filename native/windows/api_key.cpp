@@ -42,7 +42,8 @@ void focusPrompt(ApiKeyShell& shell) {
 void applyKey(ApiKeyShell& shell, const std::string& key) {
     if (!shell.page)
         return;
-    setStartUpScript(*shell.page, settingsScript(key, shell.settings_base, shell.flow.model));
+    setStartUpScript(*shell.page,
+                     settingsScript(key, shell.plan->settings_base_url, shell.flow.model));
     runInPage(*shell.page, apiKeyUpdateScript(key));
 }
 
@@ -57,7 +58,7 @@ void openLink(const ApiKeyShell& shell, const std::string& uri) {
     };
     const std::vector<std::string> app_environment = processEnvironment();
     apply(environmentForPrograms(shell.original_environment, app_environment,
-                                 shell.dropped_variables));
+                                 shell.plan->dropped_variables));
     const auto undo = environmentForPrograms(app_environment, processEnvironment(), {});
     const std::wstring target = toWide(uri);
     SHELLEXECUTEINFOW execute{};
@@ -86,8 +87,8 @@ void run(ApiKeyShell& shell, const ApiKeyEffect& effect) {
     }
     case ApiKeyEffectKind::CheckKey:
         std::thread([answers = shell.answers, request, key = effect.key,
-                     url = apiKeyCheckUrl(shell.service_base, shell.flow.model),
-                     without_proxy = shell.without_proxy] {
+                     url = apiKeyCheckUrl(shell.plan->service_base, shell.flow.model),
+                     without_proxy = shell.plan->service_without_proxy] {
             auto answer =
                 std::make_unique<KeyChecked>(request, sendApiKeyCheck(url, key, without_proxy));
             // Gone with the window: the answer goes with it.

@@ -6,6 +6,7 @@
 
 #include "api_key_dialog.h"
 #include "app/api_key_flow.h"
+#include "app/shell_plan.h"
 #include "base/expected.h"
 #include "com_object.h"
 #include "page_scripts.h"
@@ -23,15 +24,11 @@ struct ApiKeyShell {
     ApiKeyFlow flow;
     HWND window = nullptr; // the main window: the dialog's owner
     ComRef<webview2::ICoreWebView2Controller> controller;
-    PageScripts* page = nullptr; // the key's way into the page
-    std::string settings_base;   // the base address the settings script names, or ""
-    std::string service_base;    // where the key check goes
-    bool without_proxy = false;
-    bool offer_dialog = false; // open the dialog once, after the home page has loaded
-    // For programs started for the user (the link's browser): the environment as the app found
-    // it, and the variables that stay out of it.
+    PageScripts* page = nullptr;     // the key's way into the page
+    const ShellPlan* plan = nullptr; // the service and the variables kept out
+    bool offer_dialog = false;       // open the dialog once, after the home page has loaded
+    // The environment as the app found it, for programs started for the user (the link's browser).
     std::vector<std::string> original_environment;
-    std::vector<std::string> dropped_variables;
 
     ApiKeyDialog* dialog = nullptr; // the open dialog; at most one
     HWND answers = nullptr;         // gets the check's answers and what waits for the loop

@@ -219,12 +219,9 @@ Expected<void, std::string> setUpApiKey(Shell& shell,
     api_key.flow = startApiKeyFlow(app.api_key, app.model, "Credential Manager");
     api_key.window = shell.window;
     api_key.page = &shell.page;
-    api_key.settings_base = app.settings_base_url;
-    api_key.service_base = app.service_base;
-    api_key.without_proxy = app.service_without_proxy;
+    api_key.plan = &app;
     api_key.offer_dialog = app.offer_api_key_dialog;
     api_key.original_environment = std::move(original_environment);
-    api_key.dropped_variables = app.dropped_variables;
     shell.menu_actions.open_api_key_dialog = [&api_key] {
         showApiKeyDialogLater(api_key);
     };
