@@ -77,8 +77,11 @@ CacheFolders pointCacheAtSandbox(const std::string& app_id) {
     return folders;
 }
 
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
 // Makes the web view's folders, and removes once what an earlier version's page process could
-// have planted in the app's cache folder, before any of WebKit's processes opens a file there.
+// have planted in the app's cache folder, before GLib, GTK or WebKit make or open anything there
+// (the sandbox cache is also GLib's runtime folder where the session names none).
 Expected<void, std::string> prepareProfileFolders(const std::string& data_folder,
                                                   const CacheFolders& cache) {
     // WebKit aborts the process if its web process cannot set up in these; say so instead.
@@ -87,9 +90,8 @@ Expected<void, std::string> prepareProfileFolders(const std::string& data_folder
             return Unexpected{usable.error()};
         }
     }
-    constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    const FolderHandle data(open(data_folder.c_str(), kFlags));
-    const FolderHandle own(open(cache.own.c_str(), kFlags));
+    const FolderHandle data(open(data_folder.c_str(), kFolderFlags));
+    const FolderHandle own(open(cache.own.c_str(), kFolderFlags));
     if (!data || !own) {
         return Unexpected{"the web view's folders cannot be opened: " +
                           std::string(std::strerror(errno))};
@@ -97,17 +99,22 @@ Expected<void, std::string> prepareProfileFolders(const std::string& data_folder
     if (auto cleared = clearEarlierCache(data.fd(), own.fd()); !cleared) {
         return Unexpected{cache.own + ": " + cleared.error()};
     }
-    // WebKit offers its media keys folder to the page process read-write, then writes its salt
-    // there from this process: it starts afresh each time (the page uses no media keys).
-    if (!removeEntry(data.fd(), std::string(kMediaKeysFolder))) {
-        return Unexpected{data_folder + "/" + std::string(kMediaKeysFolder) +
-                          " cannot be removed: " + std::strerror(errno)};
-    }
     if (auto usable = ensureWritableFolder(cache.sandbox); !usable) {
         return Unexpected{usable.error()};
     }
     if (cache.sandbox != g_get_user_cache_dir()) {
         return Unexpected{std::string("the XDG cache folder was read before the app set it")};
+    }
+    return {};
+}
+
+// WebKit offers its media keys folder to the page process read-write, then writes its salt
+// there from this process: the folder starts afresh at each start (the page uses no media keys).
+Expected<void, std::string> resetMediaKeys(const std::string& data_folder) {
+    const FolderHandle data(open(data_folder.c_str(), kFolderFlags));
+    if (!data || !removeEntry(data.fd(), std::string(kMediaKeysFolder))) {
+        return Unexpected{data_folder + "/" + std::string(kMediaKeysFolder) +
+                          " cannot be removed: " + std::strerror(errno)};
     }
     return {};
 }
@@ -140,6 +147,10 @@ Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descript
     const CacheFolders cache = pointCacheAtSandbox(app_id);
     openTrace(traceDescriptor(environmentValue));
     trace("shell-start");
+    const std::string data_folder = profileFolder(g_get_user_data_dir(), app_id);
+    if (auto prepared = prepareProfileFolders(data_folder, cache); !prepared) {
+        return Unexpected{prepared.error()};
+    }
     auto plan = planShell(descriptor, {Platform::Linux, environmentValue,
                                        [&] {
                                            // A store that fails counts as one without a key.
@@ -190,9 +201,8 @@ Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descript
     g_set_application_name(app.window.caption.c_str());
     trace("gtk-ready");
 
-    const std::string data_folder = profileFolder(g_get_user_data_dir(), app.profile_folder_name);
-    if (auto prepared = prepareProfileFolders(data_folder, cache); !prepared) {
-        return Unexpected{prepared.error()};
+    if (auto reset = resetMediaKeys(data_folder); !reset) {
+        return Unexpected{reset.error()};
     }
     // The sandbox keeps its sockets in the runtime folder, which the session provides. Without
     // one GLib names the cache folder, which the page process can write: no probe goes there.
