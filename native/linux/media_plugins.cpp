@@ -107,7 +107,7 @@ bool linkPlugins(int folder, const std::string& source, const std::vector<std::s
 
 } // namespace
 
-void limitPageMediaPlugins(const std::string& data_folder, const std::string& cache_folder) {
+void limitPageMediaPlugins(const std::string& data_folder, const std::string& sandbox_cache) {
     const std::optional<std::string> source = systemPluginFolder();
     if (!source) {
         return;
@@ -130,10 +130,10 @@ void limitPageMediaPlugins(const std::string& data_folder, const std::string& ca
     // the desktop test "GStreamer plugins of the page process" would show).
     g_setenv(std::string(kPluginFolderVariable).c_str(),
              (data_folder + "/" + std::string(kPluginLinkFolder)).c_str(), TRUE);
-    // GStreamer in the web process writes its registry here, inside the cache folder that
-    // WebKit's sandbox already offers read-write; this process never opens it.
+    // GStreamer in the web process writes its registry here, in the sandbox cache that WebKit
+    // offers it read-write; neither this process nor the network process opens it.
     g_setenv(std::string(kPluginRegistryVariable).c_str(),
-             (cache_folder + "/gstreamer/registry.bin").c_str(), TRUE);
+             (sandbox_cache + "/gstreamer/registry.bin").c_str(), TRUE);
 }
 
 } // namespace tidewisp

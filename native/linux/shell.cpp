@@ -8,6 +8,7 @@
 #include "context_menu.h"
 #include "desktop/view_state.h"
 #include "exit_signals.h"
+#include "linux_only/cache_folder.h"
 #include "linux_only/profile_folder.h"
 #include "media_plugins.h"
 #include "page_process.h"
@@ -20,11 +21,14 @@
 #include "web_view.h"
 #include "window.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
+#include <fcntl.h>
 #include <gtk/gtk.h>
 #include <malloc.h>
 
@@ -56,6 +60,65 @@ std::string profileFolder(const char* base, const std::string& name) {
     return folder;
 }
 
+struct CacheFolders {
+    std::string own;     // the app's: WebKit's network data and caches; no page process reaches it
+    std::string sandbox; // inside it: the XDG cache folder of the app and its web processes
+};
+
+// Before anything of GLib reads the variable (GLib keeps its first answer): WebKit's sandbox
+// offers the page process the XDG cache folder read-write, so that folder becomes one of the
+// app's own instead of the user's. Programs started for the user get the user's back.
+CacheFolders pointCacheAtSandbox(const std::string& app_id) {
+    const std::string user_cache =
+        userCacheFolder(environmentValue(kCacheFolderVariable), g_get_home_dir());
+    CacheFolders folders{profileFolder(user_cache.c_str(), app_id), {}};
+    folders.sandbox = profileFolder(folders.own.c_str(), std::string(kSandboxCacheFolder));
+    g_setenv(std::string(kCacheFolderVariable).c_str(), folders.sandbox.c_str(), TRUE);
+    return folders;
+}
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// Makes the web view's folders, and removes once what an earlier version's page process could
+// have planted in the app's cache folder, before GLib, GTK or WebKit make or open anything there
+// (the sandbox cache is also GLib's runtime folder where the session names none).
+Expected<void, std::string> prepareProfileFolders(const std::string& data_folder,
+                                                  const CacheFolders& cache) {
+    // WebKit aborts the process if its web process cannot set up in these; say so instead.
+    for (const std::string& folder : {data_folder, cache.own}) {
+        if (auto usable = ensureWritableFolder(folder); !usable) {
+            return Unexpected{usable.error()};
+        }
+    }
+    const FolderHandle data(open(data_folder.c_str(), kFolderFlags));
+    const FolderHandle own(open(cache.own.c_str(), kFolderFlags));
+    if (!data || !own) {
+        return Unexpected{"the web view's folders cannot be opened: " +
+                          std::string(std::strerror(errno))};
+    }
+    if (auto cleared = clearEarlierCache(data.fd(), own.fd()); !cleared) {
+        return Unexpected{cache.own + ": " + cleared.error()};
+    }
+    if (auto usable = ensureWritableFolder(cache.sandbox); !usable) {
+        return Unexpected{usable.error()};
+    }
+    if (cache.sandbox != g_get_user_cache_dir()) {
+        return Unexpected{std::string("the XDG cache folder was read before the app set it")};
+    }
+    return {};
+}
+
+// WebKit offers its media keys folder to the page process read-write, then writes its salt
+// there from this process: the folder starts afresh at each start (the page uses no media keys).
+Expected<void, std::string> resetMediaKeys(const std::string& data_folder) {
+    const FolderHandle data(open(data_folder.c_str(), kFolderFlags));
+    if (!data || !removeEntry(data.fd(), std::string(kMediaKeysFolder))) {
+        return Unexpected{data_folder + "/" + std::string(kMediaKeysFolder) +
+                          " cannot be removed: " + std::strerror(errno)};
+    }
+    return {};
+}
+
 void closeWindowOnViewClose(WebKitWebView*, gpointer window) {
     gtk_widget_destroy(GTK_WIDGET(window));
 }
@@ -80,9 +143,14 @@ Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descript
     std::vector<std::string> original_environment(environment,
                                                   environment + g_strv_length(environment));
     g_strfreev(environment);
+    const std::string app_id = descriptor.settings.packaging.bundle_id;
+    const CacheFolders cache = pointCacheAtSandbox(app_id);
     openTrace(traceDescriptor(environmentValue));
     trace("shell-start");
-    const std::string app_id = descriptor.settings.packaging.bundle_id;
+    const std::string data_folder = profileFolder(g_get_user_data_dir(), app_id);
+    if (auto prepared = prepareProfileFolders(data_folder, cache); !prepared) {
+        return Unexpected{prepared.error()};
+    }
     auto plan = planShell(descriptor, {Platform::Linux, environmentValue,
                                        [&] {
                                            // A store that fails counts as one without a key.
@@ -133,13 +201,8 @@ Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descript
     g_set_application_name(app.window.caption.c_str());
     trace("gtk-ready");
 
-    const std::string data_folder = profileFolder(g_get_user_data_dir(), app.profile_folder_name);
-    const std::string cache_folder = profileFolder(g_get_user_cache_dir(), app.profile_folder_name);
-    // WebKit aborts the process if its web process cannot set up in these; say so instead.
-    for (const std::string& folder : {data_folder, cache_folder}) {
-        if (auto usable = ensureWritableFolder(folder); !usable) {
-            return Unexpected{usable.error()};
-        }
+    if (auto reset = resetMediaKeys(data_folder); !reset) {
+        return Unexpected{reset.error()};
     }
     // The sandbox keeps its sockets in the runtime folder, which the session provides. Without
     // one GLib names the cache folder, which the page process can write: no probe goes there.
@@ -150,10 +213,10 @@ Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descript
         }
     }
     if (app.limit_media_plugins) {
-        limitPageMediaPlugins(data_folder, cache_folder);
+        limitPageMediaPlugins(data_folder, cache.sandbox);
     }
     shell->context = createWebContext(
-        app.protocol, {data_folder, cache_folder, app.automation, app.service_without_proxy});
+        app.protocol, {data_folder, cache.own, app.automation, app.service_without_proxy});
     shell->view = createWebView(shell->context, {app.origin, app.settings_script, app.automation,
                                                  app.window.agent_override});
     if (app.automation) {

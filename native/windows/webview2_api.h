@@ -751,19 +751,12 @@ struct ICoreWebView2Environment9 : ICoreWebView2Environment8 {
         ICoreWebView2ContextMenuItem** value) = 0;
 };
 
-// The loader's exports, resolved by name at run time.
+// Microsoft's loader's CreateCoreWebView2EnvironmentWithOptions, which the built-in loader
+// stands in for.
 using CreateEnvironmentWithOptionsFn = HRESULT(STDAPICALLTYPE*)(
     PCWSTR browser_executable_folder, PCWSTR user_data_folder,
     ICoreWebView2EnvironmentOptions* environment_options,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* environment_created_handler);
-using GetAvailableBrowserVersionStringFn =
-    HRESULT(STDAPICALLTYPE*)(PCWSTR browser_executable_folder, LPWSTR* version_info);
-
-inline constexpr char kCreateEnvironmentWithOptionsName[] =
-    "CreateCoreWebView2EnvironmentWithOptions";
-inline constexpr char kGetAvailableBrowserVersionStringName[] =
-    "GetAvailableCoreWebView2BrowserVersionString";
-inline constexpr wchar_t kLoaderDllName[] = L"WebView2Loader.dll";
 
 // The runtime's own entry point (EmbeddedBrowserWebView.dll), which the loader calls: the
 // first argument is always TRUE, `runtime_type` 0 for an installed runtime and 1 for a

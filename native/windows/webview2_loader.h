@@ -1,6 +1,6 @@
-// Finds WebView2Loader.dll at run time (beside the exe, then in the system folder; never in
-// the current folder or on PATH) and checks that a WebView2 runtime is installed; without the
-// DLL, the built-in loader (webview2_runtime.h) takes its place.
+// Picks the WebView2 loader: the built-in one (webview2_runtime.h), which finds the runtime as
+// Microsoft's loader does. No WebView2Loader.dll is ever loaded, wherever one lies: one beside
+// an exe run from a downloads folder would run inside the process that holds the API key.
 #pragma once
 
 #include "base/expected.h"
@@ -11,12 +11,10 @@
 namespace tidewisp::windows {
 
 struct WebView2Loader {
-    HMODULE module = nullptr; // none for the built-in loader
     webview2::CreateEnvironmentWithOptionsFn create_environment_with_options = nullptr;
-    webview2::GetAvailableBrowserVersionStringFn available_browser_version = nullptr; // may lack
 };
 
-// The diagnostic says which: no loader DLL, a DLL without the entry point, or no runtime.
+// Fails with the no-runtime sentence when the search finds no runtime on disk.
 Expected<WebView2Loader, std::string> loadWebView2Loader();
 
 } // namespace tidewisp::windows

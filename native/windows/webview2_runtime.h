@@ -1,4 +1,4 @@
-// The built-in WebView2 loader: used when no WebView2Loader.dll is at hand, it finds the
+// The built-in WebView2 loader, the only one the shell uses: it finds the
 // runtime as Microsoft's loader does (the environment, then Edge updater's registrations) and
 // calls the runtime's own entry point.
 #pragma once

@@ -119,6 +119,7 @@ smoke_run() {
     else
         fail "$label: no sandboxed web process under the app"
     fi
+    check_page_mounts "$label" "$app_pid" "${environment[@]}"
 
     close_app_window "$window" "$app_pid"
     wait "$app_pid"
@@ -134,6 +135,51 @@ smoke_run() {
     fi
 }
 
+# check_page_mounts LABEL APP_PID [ENV=VALUE...]: the folders the app's web process can write,
+# read from its mountinfo, hold neither the user's cache folder nor the app's network data:
+# under the XDG folders only the app's sandbox cache and media keys.
+check_page_mounts() {
+    local label=$1 app_pid=$2 cache=$XDG_CACHE_HOME data=$XDG_DATA_HOME setting
+    shift 2
+    for setting in "$@"; do
+        case $setting in
+        XDG_CACHE_HOME=*) cache=${setting#*=} ;;
+        XDG_DATA_HOME=*) data=${setting#*=} ;;
+        esac
+    done
+    local page="" pid
+    for pid in $(pgrep -x WebKitWebProces); do
+        # The page process runs in bubblewrap's namespaces, under the app.
+        local ancestor=$pid
+        while [ "$ancestor" -gt 1 ] && [ "$ancestor" != "$app_pid" ]; do
+            ancestor=$(awk '/^PPid:/ {print $2}' "/proc/$ancestor/status" 2>/dev/null || echo 1)
+        done
+        [ "$ancestor" = "$app_pid" ] && page=$pid
+    done
+    if [ -z "$page" ]; then
+        fail "$label: no web process of the app to read the mounts of"
+        return
+    fi
+    local own_cache="$cache/com.brookfold.tidewisp" writable reached="" mount
+    # Mount points of the writable mounts; the kernel writes a space in a path as \040.
+    writable=$(awk '$6 ~ /(^|,)rw(,|$)/ {print $5}' "/proc/$page/mountinfo" | sed 's/\\040/ /g')
+    while IFS= read -r mount; do
+        case "$mount/" in
+        # The sandbox's own empty root and /tmp, and what WebKit offers it: the sandbox cache
+        # and the media keys folder, which the app empties at each start.
+        // | /tmp/ | "$own_cache/sandbox/"* | "$data/com.brookfold.tidewisp/mediakeys/"*) continue ;;
+        "$cache"/* | "$data"/*) reached="$reached $mount" ;;
+        *) case "$own_cache/" in "$mount"/*) reached="$reached $mount" ;; esac ;;
+        esac
+    done <<<"$writable"
+    if [ -z "$reached" ]; then
+        pass "$label: the page process writes no cache folder but the app's sandbox cache"
+    else
+        fail "$label: the page process can write$reached"
+        echo "$writable"
+    fi
+}
+
 smoke_run plain 800x600 420x500 --
 smoke_run with-arguments 800x600 420x500 -- --help --version --display=:999 --gtk-debug=all about:blank
 # 800 x 600 logical pixels are 1600 x 1200 physical ones at twice the scale.
@@ -144,10 +190,11 @@ else
     fail "no profile folder named com.brookfold.tidewisp under the XDG folders"
 fi
 
-# 2b. Links planted where the page process can write (WebKit's sandbox offers it the whole
-# XDG cache folder), pointing at a file and a folder of the user's: the app replaces them
-# instead of following them, changes nothing of the user's and starts normally, also the
-# time after. Round one plants inside the app's cache folder, round two in its place.
+# 2b. Links planted where a page process could write (an earlier version's sandbox offered it
+# the whole XDG cache folder; WebKit still offers it the media keys folder), pointing at a file
+# and a folder of the user's: the app removes or replaces them instead of following them, and
+# none of its processes creates anything at their targets; it starts normally, also the time
+# after. Round one plants inside the app's folders, round two in place of its cache folder.
 planted="$scratch/planted"
 user_file="$planted/home/letter.txt" user_folder="$planted/home/photos"
 mkdir -p "$user_folder" "$planted/cache" "$planted/data"
@@ -163,6 +210,12 @@ plant_round() {
         ln -sfn "$user_file" "$own_cache/.tidewisp-write-check"
         ln -sfn "$user_folder" "$own_cache/gstreamer/plugins"
         ln -sfn "$user_file" "$own_cache/gstreamer/registry.bin"
+        # The network process's names, and the media keys' salt, which the app writes itself.
+        ln -sfn "$user_file" "$own_cache/hsts-storage.sqlite"
+        ln -sfn "$user_folder" "$own_cache/WebKitCache"
+        ln -sfn "$user_folder" "$own_cache/CacheStorage"
+        mkdir -p "$own_data/mediakeys/v1"
+        ln -sfn "$user_file" "$own_data/mediakeys/v1/salt"
         # Not writable by the page process, but replaced all the same.
         mkdir -p "$own_data"
         ln -sfn "$user_folder" "$own_data/gstreamer-plugins" ;;

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Stage 70: the Windows target. Cross-builds the windows preset (reusing the Linux build's
 # bundle and icon generators when there are some), inspects the exe's header and resources, then runs it
-# under Wine with the null graphics driver: without a WebView2 loader, with a loader that
-# finds no runtime, and with the stand-in loader that drives the shell's real code through
-# start-up, requests, navigation, a resize and the end of the message loop; and without any
-# loader DLL, so that the exe's built-in loader has to find a stand-in runtime.
+# under Wine with the null graphics driver: without a WebView2 runtime, and with the stand-in
+# runtime registered as installed, which the exe's built-in loader finds and which drives the
+# shell's real code through start-up, requests, navigation, a resize and the end of the message
+# loop; then the built-in loader's search among several registered stand-in runtimes.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/lib/common.sh
@@ -30,7 +30,7 @@ cmake --build build-windows --parallel 2 || { echo "windows: build failed"; exit
 echo "windows: configured and built in $((SECONDS - start)) s"
 
 exe=build-windows/native/windows/tidewisp.exe
-standin=build-windows/native/windows/standin/WebView2Loader.dll
+standin=build-windows/native/windows/standin-runtime/EmbeddedBrowserWebView.dll
 ico=native/icons/Wispkin-icon.ico
 echo "windows: tidewisp.exe is $(stat -c %s "$exe") bytes"
 
@@ -44,9 +44,8 @@ echo "windows: Wine runs took $((SECONDS - start)) s"
 /usr/bin/python3 native/windows/tests/wine_api_key.py build-windows/native/windows/tidewisp-api-key-parts.exe \
     "$exe" "$standin" build-windows/wine-api-key || status=1
 
-# Without any WebView2Loader.dll: the built-in loader against stand-in runtimes.
+# The built-in loader's search among stand-in runtimes.
 start=$SECONDS
-/usr/bin/python3 native/windows/tests/wine_runtime.py "$exe" \
-    build-windows/native/windows/standin-runtime/EmbeddedBrowserWebView.dll build-windows/wine-runtime || status=1
+/usr/bin/python3 native/windows/tests/wine_runtime.py "$exe" "$standin" build-windows/wine-runtime || status=1
 echo "windows: built-in loader runs took $((SECONDS - start)) s"
 exit $status

@@ -366,8 +366,8 @@ describe('GL in the UI process', () => {
 describe('GStreamer plugins of the page process', () => {
   // A first start must not make GStreamer load every installed plugin: the page process gets
   // links to the few the page uses (in the data folder, which it cannot write) and a registry
-  // of the app's own (in the cache folder, which it writes). A user's own system plugin path
-  // leaves GStreamer as the user set it.
+  // of the app's own (in the sandbox cache, which it writes). A user's own system plugin path
+  // leaves GStreamer as the user set it, with its registry in the sandbox cache too.
   const mappedPlugins = (pid) =>
     new Set([...readFileSync(`/proc/${pid}/maps`, 'utf8').matchAll(/\/(libgst\w+\.so)$/gm)].map((m) => m[1]));
   const cases = [
@@ -378,9 +378,10 @@ describe('GStreamer plugins of the page process', () => {
     test(`${setting}: ${limited ? "the page's plugins and the app's own registry" : "GStreamer's own registry"}; the music decodes`, async () => {
       const app = await launchApp(env);
       try {
-        const own = path.join(app.home, 'cache', 'com.brookfold.tidewisp', 'gstreamer');
+        const sandbox = path.join(app.home, 'cache', 'com.brookfold.tidewisp', 'sandbox');
+        const own = path.join(sandbox, 'gstreamer');
         const linkFolder = path.join(app.home, 'data', 'com.brookfold.tidewisp', 'gstreamer-plugins');
-        const shared = path.join(app.home, 'cache', 'gstreamer-1.0');
+        const shared = path.join(sandbox, 'gstreamer-1.0');
         const web = webProcessOf(app);
         await waitFor(() => ['libgstmpg123.so', 'libgstlibav.so'].some((file) => mappedPlugins(web).has(file)), 'an MP3 decoder loaded');
         assert.equal(existsSync(path.join(own, 'registry.bin')), limited);

@@ -1,4 +1,4 @@
-// Which WebView2 runtime to start when no loader DLL is at hand: a fixed-version folder named
+// Which WebView2 runtime the built-in loader starts: a fixed-version folder named
 // by the environment or the caller, else the installed (Evergreen) runtimes that Edge's updater
 // registers, channel by channel, skipping versions too old for the shell. Each setting may come
 // from an administrator's policy or the environment. Pure decisions over what the Windows side

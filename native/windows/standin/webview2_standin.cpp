@@ -1,11 +1,10 @@
-// A stand-in WebView2Loader.dll for tests (never shipped): implements the loader entry points
-// and the WebView2 interfaces the shell uses, in-process, so the shell's real code runs under
-// Wine. It records what the shell asks for, then follows a plan file named by
-// TIDEWISP_WEBVIEW2_STANDIN_PLAN, one step per line, each step run from the shell's own
-// message loop:
+// A stand-in WebView2 runtime for tests (never shipped): EmbeddedBrowserWebView.dll in a
+// version folder, with the runtime's entry point and the WebView2 interfaces the shell uses,
+// in-process, so the shell's real code runs under Wine through its built-in loader. It records
+// what the shell asks for, then follows a plan file named by TIDEWISP_WEBVIEW2_STANDIN_PLAN,
+// one step per line, each step run from the shell's own message loop:
 //   report PATH          where the JSON report goes (written before the final step)
 //   bodies FOLDER        where response bodies go, as N.bin for request N
-//   runtime none         report no installed runtime
 //   environment fail     accept the environment request, then report failure to its handler
 //   loading held         complete no navigation by itself: the `loaded` step does
 //   request METHOD URL [BODY_BYTES|unreadable] [HEADER:VALUE...]   raise WebResourceRequested
@@ -35,8 +34,6 @@
 //                        none) or close the window
 // The environment record also holds the process's command line and the browser-switch
 // variables as the runtime would read them when the environment is created.
-// Built with TIDEWISP_STANDIN_RUNTIME it is a stand-in runtime instead
-// (EBWebView\x64\EmbeddedBrowserWebView.dll in a version folder), driven by the same plan.
 #include "../com_object.h"
 #include "../webview2_api.h"
 #include "../wide_text.h"
@@ -115,7 +112,6 @@ struct Record {
 struct Plan {
     std::string report_path;
     std::string bodies_folder;
-    bool runtime_missing = false;
     bool environment_fails = false;
     bool loading_held = false;
     std::vector<std::vector<std::string>> steps;
@@ -195,8 +191,6 @@ void loadPlan() {
             plan.report_path = step[1];
         else if (step[0] == "bodies" && step.size() > 1)
             plan.bodies_folder = step[1];
-        else if (step[0] == "runtime" && step.size() > 1)
-            plan.runtime_missing = step[1] == "none";
         else if (step[0] == "environment" && step.size() > 1)
             plan.environment_fails = step[1] == "fail";
         else if (step[0] == "loading" && step.size() > 1)
@@ -1683,16 +1677,13 @@ std::string variableText(const wchar_t* name) {
 }
 
 // Records the environment request and answers it from the message loop, as the plan says.
-HRESULT startEnvironment(PCWSTR browser_folder, PCWSTR user_data_folder,
-                         ICoreWebView2EnvironmentOptions* options,
+HRESULT startEnvironment(PCWSTR user_data_folder, ICoreWebView2EnvironmentOptions* options,
                          ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
     BOOL single_sign_on = FALSE;
     if (options)
         options->get_AllowSingleSignOnUsingOSPrimaryAccount(&single_sign_on);
     record.environment =
-        "{\"browserFolder\":" +
-        (browser_folder ? jsonText(std::wstring_view(browser_folder)) : std::string("null")) +
-        ",\"userDataFolder\":" +
+        "{\"userDataFolder\":" +
         (user_data_folder ? jsonText(std::wstring_view(user_data_folder)) : std::string("null")) +
         ",\"language\":" + optionText(options, &ICoreWebView2EnvironmentOptions::get_Language) +
         ",\"additionalBrowserArguments\":" +
@@ -1716,8 +1707,6 @@ HRESULT startEnvironment(PCWSTR browser_folder, PCWSTR user_data_folder,
     }
     if (!handler)
         return E_POINTER;
-    if (plan.runtime_missing)
-        return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
     auto done = ComRef<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::share(handler);
     if (plan.environment_fails) {
         later([done] { done->Invoke(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), nullptr); });
@@ -1731,34 +1720,6 @@ HRESULT startEnvironment(PCWSTR browser_folder, PCWSTR user_data_folder,
 }
 
 } // namespace
-
-#ifndef TIDEWISP_STANDIN_RUNTIME
-
-extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
-    GetAvailableCoreWebView2BrowserVersionString(PCWSTR browser_folder, LPWSTR* version) {
-    loadOnce();
-    record.loader_calls.push_back(
-        "{\"call\":\"GetAvailableCoreWebView2BrowserVersionString\",\"browserFolder\":" +
-        (browser_folder ? jsonText(std::wstring_view(browser_folder)) : std::string("null")) + "}");
-    if (!version)
-        return E_POINTER;
-    if (plan.runtime_missing) {
-        *version = nullptr;
-        return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-    }
-    *version = coTaskCopy(L"120.0.0.0 stand-in");
-    return S_OK;
-}
-
-extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(
-    PCWSTR browser_folder, PCWSTR user_data_folder, ICoreWebView2EnvironmentOptions* options,
-    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
-    loadOnce();
-    record.loader_calls.push_back("{\"call\":\"CreateCoreWebView2EnvironmentWithOptions\"}");
-    return startEnvironment(browser_folder, user_data_folder, options, handler);
-}
-
-#else
 
 // The runtime's entry point, as Microsoft's loader calls it. Like the runtime, it refuses
 // options without a target version; it also asks for a later options interface first and
@@ -1804,7 +1765,5 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateWebViewEnvironment
         ",\"laterOptionsRefused\":" + (later_refused ? "true" : "false") + "}");
     if (!has_target)
         return E_INVALIDARG;
-    return startEnvironment(nullptr, user_data_folder, options.get(), handler);
+    return startEnvironment(user_data_folder, options.get(), handler);
 }
-
-#endif

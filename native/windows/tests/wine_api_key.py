@@ -3,10 +3,10 @@
 round-trip (store, read, replace, forget), the WinHTTP key check against the mock service in
 its four outcomes, the 64 KiB bound on the answer, and no proxy for a plain-http (loopback)
 base while the system proxy is set. Then the key's flow in tidewisp.exe, driven through the
-stand-in WebView2 loader: the dialog after the first load, a refused key stored nowhere, a
+stand-in WebView2 runtime: the dialog after the first load, a refused key stored nowhere, a
 saved key reaching the page as it is, the variable winning and Forget, and a key saved while
 the service cannot be reached. Keys here are made up.
-Usage: wine_api_key.py KEY_PARTS_EXE APP_EXE STANDIN_DLL WORK_DIR"""
+Usage: wine_api_key.py KEY_PARTS_EXE APP_EXE STANDIN_RUNTIME_DLL WORK_DIR"""
 import http.server
 import json
 import os
@@ -20,7 +20,7 @@ import threading
 from pathlib import Path
 
 from checks import check, summary
-from wine_smoke import WINE, WINESERVER, make_prefix, run_exe, settings_seen_by, wine_env, windows_path
+from wine_smoke import WINE, WINESERVER, install_runtime, make_prefix, run_exe, settings_seen_by, wine_env, windows_path
 
 ROOT = Path(__file__).resolve().parents[3]
 GOOD_KEY = "AIzaSyWineKeys-made-up-key_012345678901"
@@ -138,7 +138,7 @@ def check_key_flow(prefix, parts_exe, app_exe, standin, work, base):
     app = work / "app"
     app.mkdir(exist_ok=True)
     shutil.copy(app_exe, app / "tidewisp.exe")
-    shutil.copy(standin, app / "WebView2Loader.dll")
+    install_runtime(prefix, work, standin)
     app = app / "tidewisp.exe"
     service = {"GOOGLE_GEMINI_BASE_URL": base}
     parts(prefix, parts_exe, "forget")

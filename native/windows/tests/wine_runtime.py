@@ -1,9 +1,9 @@
 #!/usr/bin/python3
-"""Runs tidewisp.exe under Wine without any WebView2Loader.dll, so its built-in loader has to
-find the runtime: stand-in runtimes sit in fake version folders that each case registers in the
-prefix's registry (HKLM or HKCU, several channels, a too-old version, a folder without its DLL)
-or names through WEBVIEW2_BROWSER_EXECUTABLE_FOLDER or a policy. Checks which runtime the exe started, how
-it called it (with the automation switch's browser argument or without), that the browser
+"""Runs tidewisp.exe under Wine, whose built-in loader has to find the runtime: stand-in
+runtimes sit in fake version folders that each case registers in the prefix's registry (HKLM
+or HKCU, several channels, a too-old version, a folder without its DLL) or names through
+WEBVIEW2_BROWSER_EXECUTABLE_FOLDER or a policy. Checks which runtime the exe started, how it
+called it (with the automation switch's browser argument or without), that the browser
 debugging variables reached it only under automation, that a relative registered folder was
 skipped, and that start-up reached the web view.
 Usage: wine_runtime.py EXE STANDIN_RUNTIME_DLL WORK_DIR"""
@@ -14,64 +14,21 @@ import sys
 from pathlib import Path
 
 from checks import check, summary
-from wine_smoke import BROWSER_ARGUMENTS, FATAL_LINE_START, ORIGIN, WINE, WINESERVER, make_prefix, run_exe, wine_env, windows_path
+from wine_smoke import (BROWSER_ARGUMENTS, DLL_BELOW_FOLDER, FATAL_LINE_START, ORIGIN, WINESERVER, make_prefix,
+                        plant_runtime, register, run_exe, wine_env, windows_path)
 
-CLIENT_STATE = r"Microsoft\EdgeUpdate\ClientState"
-CHANNELS = {
-    "stable": "{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}",
-    "beta": "{2CD8A007-E189-409D-A2C8-9AF4EF3C72AA}",
-    "dev": "{0D50BFEC-CD6A-4F9A-964C-C7416E3ACB10}",
-    "canary": "{65C35B14-6C1D-4122-AC46-7148CC9D6497}",
-}
-# The 32-bit view of HKLM\SOFTWARE is its Wow6432Node; HKCU\Software is shared by both views.
-HIVE_ROOTS = {"HKLM": r"HKEY_LOCAL_MACHINE\Software\Wow6432Node", "HKCU": r"HKEY_CURRENT_USER\Software"}
-POLICIES = r"HKEY_CURRENT_USER\Software\Policies\Microsoft\Edge\WebView2"
 # Only TIDEWISP_AUTOMATION=true opens the port that Microsoft's WebView2 driver attaches to.
 AUTOMATION_ARGUMENT = " --remote-debugging-port=9222"
-DLL_BELOW_FOLDER = Path("EBWebView/x64/EmbeddedBrowserWebView.dll")
 # Left set by someone who debugged another WebView2 app: they would open the page to any local
 # process, so the runtime must not see them unless automation is on.
 DEBUGGING_VARIABLES = {"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS": "--remote-debugging-port=9229",
                        "WEBVIEW2_PIPE_FOR_SCRIPT_DEBUGGER": "tidewisp-debugger-pipe"}
 
 
-def registry_file(entries):
-    """A .reg file that clears every channel in both hives and the user's WebView2 policies,
-    then registers `entries`: (hive, channel, folder), or ("policy", setting, folder) for a
-    user policy naming tidewisp.exe."""
-    lines = ["Windows Registry Editor Version 5.00", ""]
-    for root in HIVE_ROOTS.values():
-        lines += [f"[-{root}\\{CLIENT_STATE}]", ""]
-    lines += [f"[-{POLICIES}]", ""]
-    for hive, name, folder in entries:
-        value = (folder if isinstance(folder, str) else windows_path(folder)).replace("\\", "\\\\")
-        if hive == "policy":
-            lines += [f"[{POLICIES}\\{name}]", f'"tidewisp.exe"="{value}"', ""]
-        else:
-            lines += [f"[{HIVE_ROOTS[hive]}\\{CLIENT_STATE}\\{CHANNELS[name]}]", f'"EBWebView"="{value}"', ""]
-    return "\r\n".join(lines) + "\r\n"
-
-
-def register(prefix, work, entries):
-    reg = work / "runtimes.reg"
-    reg.write_text(registry_file(entries), encoding="utf-16")
-    subprocess.run([WINE, "regedit", "/S", windows_path(reg)], env=wine_env(prefix), stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL, check=True, timeout=120)
-
-
 def drop_prefix(prefix):
     """Ends the prefix's processes and deletes it (hundreds of MB); reports stay beside it."""
     subprocess.run([WINESERVER, "-k"], env=wine_env(prefix), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     shutil.rmtree(prefix, ignore_errors=True)
-
-
-def plant_runtime(standin, folder, with_dll=True):
-    """A version folder holding the stand-in runtime where a real one keeps its DLL."""
-    folder.mkdir(parents=True, exist_ok=True)
-    if with_dll:
-        (folder / DLL_BELOW_FOLDER).parent.mkdir(parents=True, exist_ok=True)
-        shutil.copy(standin, folder / DLL_BELOW_FOLDER)
-    return folder
 
 
 def main():

@@ -1,13 +1,13 @@
 #!/usr/bin/python3
 """Runs the cross-built tidewisp.exe under Wine (null graphics driver, fresh prefix): without
-a WebView2 loader, with a loader that finds no runtime, and with the stand-in loader that
-drives the shell's real code through start-up, requests, navigations, a resize and the end;
-then two starts at once (one window), and the mute switch and zoom across restarts.
-Also: a loader on PATH or in the current folder is not taken, DLLs planted beside the exe
-under system names are not loaded, a quit message ends with 0 whatever its code, the end of
-the runtime's browser process ends the app with its one line, and the runtime sees no
-command-line arguments.
-Usage: wine_smoke.py EXE STANDIN_DLL OUT_DIR ICO WORK_DIR PLANTED_DLL"""
+a WebView2 runtime, then with the stand-in runtime registered as installed, which the exe's
+built-in loader finds and which drives the shell's real code through start-up, requests,
+navigations, a resize and the end; then two starts at once (one window), and the mute switch
+and zoom across restarts. Also: no WebView2Loader.dll beside the exe, on PATH or in the current
+folder is loaded, DLLs planted beside the exe under system names are not loaded, a quit message
+ends with 0 whatever its code, the end of the runtime's browser process ends the app with its
+one line, and the runtime sees no command-line arguments.
+Usage: wine_smoke.py EXE STANDIN_RUNTIME_DLL OUT_DIR ICO WORK_DIR PLANTED_DLL"""
 import json
 import os
 import shutil
@@ -29,7 +29,20 @@ TRICKY_KEY = 'k"e\\y</script>\u2028é'
 E_FAIL = -2147467259
 RUN_TIMEOUT = 60
 PLANTED_DLLS = ["winhttp.dll", "bcrypt.dll"]
+# Microsoft's loader's name: planted beside the exe, in the current folder and on PATH, never loaded.
+LOADER_DLL = "WebView2Loader.dll"
 PLAN_VARIABLE = "TIDEWISP_WEBVIEW2_STANDIN_PLAN"
+CLIENT_STATE = r"Microsoft\EdgeUpdate\ClientState"
+CHANNELS = {
+    "stable": "{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}",
+    "beta": "{2CD8A007-E189-409D-A2C8-9AF4EF3C72AA}",
+    "dev": "{0D50BFEC-CD6A-4F9A-964C-C7416E3ACB10}",
+    "canary": "{65C35B14-6C1D-4122-AC46-7148CC9D6497}",
+}
+# The 32-bit view of HKLM\SOFTWARE is its Wow6432Node; HKCU\Software is shared by both views.
+HIVE_ROOTS = {"HKLM": r"HKEY_LOCAL_MACHINE\Software\Wow6432Node", "HKCU": r"HKEY_CURRENT_USER\Software"}
+POLICIES = r"HKEY_CURRENT_USER\Software\Policies\Microsoft\Edge\WebView2"
+DLL_BELOW_FOLDER = Path("EBWebView/x64/EmbeddedBrowserWebView.dll")
 # What the window and the web view show before the page paints: the home page's chat pane
 # (bg-gray-800).
 PAGE_BACKGROUND = [31, 41, 55]
@@ -78,6 +91,47 @@ def run_exe(prefix, exe, args=(), extra_env=None, cwd=None):
 
 def windows_path(path):
     return "Z:" + str(path).replace("/", "\\")
+
+
+def registry_file(entries):
+    """A .reg file that clears every channel in both hives and the user's WebView2 policies,
+    then registers `entries`: (hive, channel, folder), or ("policy", setting, folder) for a
+    user policy naming tidewisp.exe."""
+    lines = ["Windows Registry Editor Version 5.00", ""]
+    for root in HIVE_ROOTS.values():
+        lines += [f"[-{root}\\{CLIENT_STATE}]", ""]
+    lines += [f"[-{POLICIES}]", ""]
+    for hive, name, folder in entries:
+        value = (folder if isinstance(folder, str) else windows_path(folder)).replace("\\", "\\\\")
+        if hive == "policy":
+            lines += [f"[{POLICIES}\\{name}]", f'"tidewisp.exe"="{value}"', ""]
+        else:
+            lines += [f"[{HIVE_ROOTS[hive]}\\{CLIENT_STATE}\\{CHANNELS[name]}]", f'"EBWebView"="{value}"', ""]
+    return "\r\n".join(lines) + "\r\n"
+
+
+def register(prefix, work, entries):
+    reg = work / "runtimes.reg"
+    reg.write_text(registry_file(entries), encoding="utf-16")
+    subprocess.run([WINE, "regedit", "/S", windows_path(reg)], env=wine_env(prefix), stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, check=True, timeout=120)
+
+
+def plant_runtime(standin, folder, with_dll=True):
+    """A version folder holding the stand-in runtime where a real one keeps its DLL."""
+    folder.mkdir(parents=True, exist_ok=True)
+    if with_dll:
+        (folder / DLL_BELOW_FOLDER).parent.mkdir(parents=True, exist_ok=True)
+        shutil.copy(standin, folder / DLL_BELOW_FOLDER)
+    return folder
+
+
+def install_runtime(prefix, work, standin_runtime):
+    """The stand-in runtime in a version folder, registered as the machine's stable runtime, as
+    an installed one is; returns its DLL's path as the exe's built-in loader names it."""
+    folder = plant_runtime(standin_runtime, work / "EdgeWebView" / "Application" / "130.0.2849.80")
+    register(prefix, work, [("HKLM", "stable", folder)])
+    return windows_path(folder / DLL_BELOW_FOLDER)
 
 
 def start_exe(prefix, exe, extra_env):
@@ -249,12 +303,10 @@ def check_requests(report, out, font, label):
               f"{name}: body of {len(want['body'])} bytes (got {got.get('bodyLength')})")
 
 
-def check_report(report, ico, label):
-    check([c["call"] for c in report["loaderCalls"]] ==
-          ["GetAvailableCoreWebView2BrowserVersionString", "CreateCoreWebView2EnvironmentWithOptions"],
-          f"{label}: runtime checked, then the environment created")
+def check_report(report, ico, runtime_dll, label):
+    modules = [c.get("module", "").lower() for c in report["loaderCalls"]]
+    check(modules == [runtime_dll.lower()], f"{label}: the built-in loader started the installed runtime ({modules})")
     environment = report["environment"] or {}
-    check(environment.get("browserFolder") is None, f"{label}: no browser folder (the loader finds the runtime)")
     folder = environment.get("userDataFolder") or ""
     check(folder.lower().endswith("\\appdata\\local\\com.brookfold.tidewisp") and folder[1:3] == ":\\",
           f"{label}: user-data folder under LocalAppData ({folder})")
@@ -376,44 +428,32 @@ def main():
     timings["prefix"] = time.monotonic() - started
 
     try:
-        # No loader beside the exe: one fatal line, 101. A loader planted in the current folder
-        # or in a folder of PATH is not taken (it would report a missing runtime instead).
-        bare = work / "bare"
-        bare.mkdir()
-        shutil.copy(exe, bare / "tidewisp.exe")
-        planted = work / "planted"
-        planted.mkdir()
-        shutil.copy(standin, planted / "WebView2Loader.dll")
-        (planted / "runtime-none.plan").write_text("runtime none\n")
-        code, stderr, timings["no loader"] = run_exe(
-            prefix, bare / "tidewisp.exe", cwd=planted,
-            extra_env={"TIDEWISP_WEBVIEW2_STANDIN_PLAN": windows_path(planted / "runtime-none.plan"),
-                       "WINEPATH": windows_path(planted)})
-        lines = stderr.splitlines()
-        check(code == 101, f"no loader: exit 101 (got {code})")
-        check(len(lines) == 1 and lines[0].startswith(FATAL_LINE_START) and "WebView2Loader.dll" in lines[0],
-              f"no loader: one fatal line naming the loader ({lines})")
-
-        # A loader that finds no runtime.
+        # No runtime installed: one fatal line, 101. No WebView2Loader.dll is taken instead,
+        # neither beside the exe nor in the current folder nor in a folder of PATH. System DLLs
+        # of no known-DLL standing planted beside the exe are never loaded from there either,
+        # even when Wine is told to prefer a DLL it finds over its own.
         app = work / "app"
         app.mkdir()
         shutil.copy(exe, app / "tidewisp.exe")
-        shutil.copy(standin, app / "WebView2Loader.dll")
-        # System DLLs of no known-DLL standing, planted beside the exe: never loaded from there,
-        # even when Wine is told to prefer a DLL it finds over its own.
-        for name in PLANTED_DLLS:
-            shutil.copy(planted_dll, app / name)
+        planted = work / "planted"
+        planted.mkdir()
+        for folder, name in [(app, n) for n in [*PLANTED_DLLS, LOADER_DLL]] + [(planted, LOADER_DLL)]:
+            shutil.copy(planted_dll, folder / name)
         markers = work / "planted-markers"
         markers.mkdir()
-        plan = work / "no-runtime.plan"
-        plan.write_text("runtime none\n")
+        planted_env = {"TIDEWISP_PLANTED_DLL_MARKERS": windows_path(markers),
+                       "WINEDLLOVERRIDES": "mscoree=;mshtml=;" + ",".join(n[:-4] for n in PLANTED_DLLS) + "=n,b"}
         code, stderr, timings["no runtime"] = run_exe(
-            prefix, app / "tidewisp.exe", extra_env={"TIDEWISP_WEBVIEW2_STANDIN_PLAN": windows_path(plan)})
+            prefix, app / "tidewisp.exe", cwd=planted, extra_env={**planted_env, "WINEPATH": windows_path(planted)})
         lines = stderr.splitlines()
         check(code == 101, f"no runtime: exit 101 (got {code})")
         check(stderr.endswith("\n") and "\r" not in stderr, f"no runtime: the line ends in a bare line feed ({stderr!r})")
         check(len(lines) == 1 and lines[0].startswith(FATAL_LINE_START) and "runtime" in lines[0],
               f"no runtime: one fatal line naming the runtime ({lines})")
+        check(not any(markers.iterdir()), f"no runtime: no planted DLL was loaded ({[m.name for m in markers.iterdir()]})")
+
+        # From here on the stand-in runtime is installed, and the exe's built-in loader finds it.
+        runtime_dll = install_runtime(prefix, work, standin)
 
         # Creation fails from inside the message loop: still one line and 101.
         plan = work / "environment-fails.plan"
@@ -446,8 +486,6 @@ def main():
                 ("close", ["--help", "/S", "https://example.com/", "extra arg",
                            "--edge-webview-switches=--remote-debugging-port=9229"], {}),
                 ("ctrlw", [], {})]
-        planted_env = {"TIDEWISP_PLANTED_DLL_MARKERS": windows_path(markers),
-                       "WINEDLLOVERRIDES": "mscoree=;mshtml=;" + ",".join(n[:-4] for n in PLANTED_DLLS) + "=n,b"}
         for finish_step, args, env in runs:
             finish = finish_step.split()[0]
             label = f"run ended by {finish_step}" + (" with arguments" if args else "")
@@ -468,11 +506,11 @@ def main():
                             "AreHostObjectsAllowed=false"}
             check(switched_off <= set(report.get("settings", [])),
                   f"{label}: developer tools, default script dialogs and host objects off ({report.get('settings')})")
-            check_report(report, ico, label)
+            check_report(report, ico, runtime_dll, label)
             command_line = (report["environment"] or {}).get("commandLine", "")
             check(command_line.strip('" ').lower().endswith("tidewisp.exe"),
                   f"{label}: the runtime sees no arguments ({command_line!r})")
-            check(not any(markers.iterdir()), f"{label}: no DLL planted beside the exe was loaded "
+            check(not any(markers.iterdir()), f"{label}: no DLL planted beside the exe (WebView2Loader.dll among them) was loaded "
                   f"({[m.name for m in markers.iterdir()]})")
             check_requests(report, out, font, label)
             check_fallback_lines(stderr, label)
