@@ -183,15 +183,17 @@ int main() {
     g_signal_add_emission_hook(g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW), 0,
                                recordPolicyQuestion, &log, nullptr);
     g_signal_connect(view, "load-changed", G_CALLBACK(recordLoadStart), &log);
-    // WebKit itself stops a page from sending its top frame to a local file or a data: URL;
-    // the others are put to the app's policy, which must refuse them.
+    // WebKit itself stops a page from sending its top frame to a local file or to a port kept
+    // for other protocols (9, discard); the others are put to the app's policy, which must
+    // refuse them.
     const struct {
         const char* uri;
         bool put_to_policy;
-    } aways[] = {{"http://127.0.0.1:9/", true},
+    } aways[] = {{"http://127.0.0.1:9/", false},
+                 {"http://127.0.0.1:8089/", true},
                  {"file:///etc/hostname", false},
                  {"about:blank", true},
-                 {"data:text/html,x", false}};
+                 {"data:text/html,x", true}};
     for (const auto& away : aways) {
         log = {};
         evaluate(view, std::string("location.href = '") + away.uri + "'; 'sent'");
