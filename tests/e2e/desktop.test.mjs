@@ -568,9 +568,14 @@ describe('emoji from the picker', () => {
     click(FIELD, app);
     await sleep(500);
     // The picker WebKit opens for Ctrl+. (the menu's "Insert Emoji" opens the same one).
-    xdotool('key', 'ctrl+period');
     // Its first opening loads the emoji font: wait for faces in the chat pane above the field.
-    await waitFor(() => countPixels(screenshot(app), EMOJI_YELLOW, [400, 0, 800, 540]) > 30, 'the emoji picker', 60_000);
+    // On a busy machine the page process can miss the first press; a user presses again.
+    const pickerShown = () => countPixels(screenshot(app), EMOJI_YELLOW, [400, 0, 800, 540]) > 30;
+    xdotool('key', 'ctrl+period');
+    await waitFor(pickerShown, 'the emoji picker', 20_000).catch(async () => {
+      xdotool('key', 'ctrl+period');
+      await waitFor(pickerShown, 'the emoji picker after a second Ctrl+.', 40_000);
+    });
     screenshot(app, 'desktop-emoji-picker');
     // From the search field to the first face of a fresh session's picker.
     xdotool('key', 'Down');
