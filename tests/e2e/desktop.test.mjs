@@ -18,7 +18,7 @@ import { startMockService } from './mock-service.mjs';
 const FIELD = [550, 570];
 const GO_BUTTON = [728, 570];
 const PICTURE_PANE = [200, 200];
-// Above the chat heading: no picture, link or field, the only kind of place where WebKit offers
+// The chat pane's empty top: no picture, link or field, the only kind of place where WebKit offers
 // Back, Forward, Stop and Reload.
 const PLAIN_AREA = [600, 40];
 // No sound device here: keep GStreamer from probing for one.

@@ -101,8 +101,8 @@ TEST(GeneratorProgram, StopsOnAnUnreadableFileNamingIt) {
     // Root reads every file: as root the generator runs without the capabilities that let it.
     std::string launcher;
     if (geteuid() == 0) {
-        const char* drop = "dac_override,-dac_read_search";
-        launcher = std::string("setpriv --inh-caps=-") + drop + " --bounding-set=-" + drop + " ";
+        const std::string drop = "-dac_override,-dac_read_search";
+        launcher = "setpriv --inh-caps=" + drop + " --bounding-set=" + drop + " ";
         if (std::system((launcher + "true").c_str()) != 0) {
             GTEST_SKIP() << "as root, and setpriv cannot drop the capability to read every file";
         }
