@@ -1,9 +1,21 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds everything, then runs every test stage in order.
 # A stage is one script in scripts/test.d/; a failing or skipped stage does not stop the others.
+# With --require-all (what CI runs) a skipped stage fails the run like a failed one.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/common.sh
+
+require_all=""
+for argument in "$@"; do
+    case $argument in
+    --require-all) require_all=yes ;;
+    *)
+        echo "usage: bash scripts/test.sh [--require-all]" >&2
+        exit 2
+        ;;
+    esac
+done
 
 ensure_apt scripts/apt/*.txt || exit 1
 ensure_npm || exit 1
@@ -38,4 +50,8 @@ done
 [ ${#skipped[@]} -gt 0 ] && echo "skipped stages: ${skipped[*]}"
 [ ${#failed[@]} -gt 0 ] && echo "failed stages: ${failed[*]}"
 echo "stages: $passed passed, ${#skipped[@]} skipped, ${#failed[@]} failed"
+if [ -n "$require_all" ] && [ ${#skipped[@]} -gt 0 ]; then
+    echo "--require-all: every stage must run, and ${#skipped[@]} skipped"
+    exit 1
+fi
 [ ${#failed[@]} -eq 0 ]

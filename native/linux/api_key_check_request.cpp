@@ -14,7 +14,7 @@ struct Check {
     GCancellable* cancellable = nullptr;
     guint timer = 0;
     bool timed_out = false;
-    std::function<void(ApiKeyCheckResult)> done;
+    std::function<void(ApiKeyCheckAnswer)> done;
     std::string body;
 
     ~Check() {
@@ -37,7 +37,7 @@ struct Check {
         } else {
             answer.transport_error = error->message;
         }
-        done(classifyApiKeyCheck(answer));
+        done(std::move(answer));
     }
 };
 
@@ -81,9 +81,17 @@ void answered(GObject* session, GAsyncResult* result, gpointer data) {
 
 void sendApiKeyCheck(const std::string& url, const std::string& key, bool without_proxy,
                      std::function<void(ApiKeyCheckResult)> done) {
+    fetchApiKeyCheckAnswer(url, key, without_proxy,
+                           [done = std::move(done)](const ApiKeyCheckAnswer& answer) {
+                               done(classifyApiKeyCheck(answer));
+                           });
+}
+
+void fetchApiKeyCheckAnswer(const std::string& url, const std::string& key, bool without_proxy,
+                            std::function<void(ApiKeyCheckAnswer)> done) {
     SoupMessage* message = soup_message_new("GET", url.c_str());
     if (message == nullptr) {
-        done({ApiKeyCheckOutcome::Unreachable, "the service address is not usable"});
+        done({std::nullopt, {}, "the service address is not usable"});
         return;
     }
     soup_message_add_flags(message, SOUP_MESSAGE_NO_REDIRECT);

@@ -15,4 +15,9 @@ namespace tidewisp {
 void sendApiKeyCheck(const std::string& url, const std::string& key, bool without_proxy,
                      std::function<void(ApiKeyCheckResult)> done);
 
+// The exchange behind it: the status and at most kApiKeyCheckAnswerLimit bytes of the body, or why
+// there was none.
+void fetchApiKeyCheckAnswer(const std::string& url, const std::string& key, bool without_proxy,
+                            std::function<void(ApiKeyCheckAnswer)> done);
+
 } // namespace tidewisp

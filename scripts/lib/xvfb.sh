@@ -92,17 +92,18 @@ screenshot_as_shown() {
     import -window root -crop "$geometry" +repage "$2" 2>/dev/null
 }
 
-# close_app_window WINDOW PID: closes the window as a window manager's close button does, and
-# terminates the program only if it is still running 15 s later.
+# close_app_window WINDOW PID: closes the window as a window manager's close button does and
+# waits up to 30 s for the program to end. Fails if it is still running then, and kills it, so
+# that a program ignoring the close request never ends with 0.
 close_app_window() {
-    local window=$1 pid=$2 waited=0
+    local window=$1 pid=$2 deadline=$((SECONDS + 30))
     python3 "$(dirname "${BASH_SOURCE[0]}")/x11-close-window.py" "$window" || true
-    while kill -0 "$pid" 2>/dev/null && [ $waited -lt 150 ]; do
+    while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
         sleep 0.1
-        waited=$((waited + 1))
     done
     if kill -0 "$pid" 2>/dev/null; then
-        echo "the app did not close its window; terminating it" >&2
-        kill -TERM "$pid" 2>/dev/null
+        echo "the app did not close its window within 30 s; killing it" >&2
+        kill -KILL "$pid" 2>/dev/null
+        return 1
     fi
 }

@@ -121,12 +121,16 @@ smoke_run() {
     fi
     check_page_mounts "$label" "$app_pid" "${environment[@]}"
 
-    close_app_window "$window" "$app_pid"
+    local closed=yes
+    close_app_window "$window" "$app_pid" || closed=""
     wait "$app_pid"
     local code=$?
     app_pid=""
-    [ $code -eq 0 ] && pass "$label: closing the window exits with 0" ||
-        fail "$label: exit code $code after closing the window"
+    if [ -n "$closed" ] && [ $code -eq 0 ]; then
+        pass "$label: closing the window exits with 0"
+    else
+        fail "$label: exit code $code after closing the window${closed:- (it ignored the close)}"
+    fi
 
     if grep -qF "$key_sentinel" "$scratch/$label.out" "$scratch/$label.err"; then
         fail "$label: the key appeared in the app's output"

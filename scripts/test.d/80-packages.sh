@@ -111,10 +111,12 @@ if [ -n "$we_installed" ]; then
         window=$(find_app_window "$app_pid" 60)
         if [ -n "$window" ] && wait_for_painted_window "$window" "$app_pid" 60 "$scratch/home.png"; then
             pass "deb: /usr/bin/tidewisp shows the home page"
-            close_app_window "$window" "$app_pid"
+            closed=yes
+            close_app_window "$window" "$app_pid" || closed=""
             wait "$app_pid"
             code=$?
-            [ $code -eq 0 ] && pass "deb: closing the window exits 0" || fail "deb: exit code $code"
+            [ -n "$closed" ] && [ $code -eq 0 ] && pass "deb: closing the window exits 0" ||
+                fail "deb: exit code $code after closing the window${closed:- (it ignored the close)}"
         else
             fail "deb: /usr/bin/tidewisp showed no home page within 60 s"
             cat "$scratch/app.err"

@@ -619,14 +619,20 @@ export function defineEngineSuite(engineName, launch, { inApp = false } = {}) {
       assert.deepEqual([...replies].sort(), [...expectedReplies].sort(), 'every reply once');
       assert.deepEqual(await page.consoleErrors(), []);
 
-      // Still responsive: a new prompt shows its bubble within a second and gets its reply.
-      await send('still there?');
+      // Still responsive: a new prompt shows its bubble while its reply is still out, then gets it.
+      await send('#delay=10000 still there?');
       await page.waitFor(
         (n) => document.querySelector('#siteGrid .flex-col-reverse').children.length > n,
-        { timeout: 1000, interval: 20, message: 'the next prompt shown within a second' },
+        { timeout: 10000, interval: 20, message: 'the next prompt shown' },
         2 * count,
       );
-      await waitForBubbles(2 * count + 2);
+      const shown = await chat();
+      assert.deepEqual(
+        [shown.bubbles.length, shown.bubbles[0].poster, shown.bubbles[0].text],
+        [2 * count + 1, 'user', '#delay=10000 still there?'],
+        'the prompt shows before its reply',
+      );
+      await waitForBubbles(2 * count + 2, 30000);
       assert.equal((await chat()).bubbles[0].text, 'Reply to: still there?');
     });
   });

@@ -18,6 +18,9 @@ import { startMockService } from './mock-service.mjs';
 const FIELD = [550, 570];
 const GO_BUTTON = [728, 570];
 const PICTURE_PANE = [200, 200];
+// The chat pane's empty top: no picture, link or field, the only kind of place where WebKit offers
+// Back, Forward, Stop and Reload.
+const PLAIN_AREA = [600, 40];
 // No sound device here: keep GStreamer from probing for one.
 const QUIET_AUDIO = 'pulsesink:NONE,jackaudiosink:NONE,oss4sink:NONE,openalsink:NONE,osssink:NONE,alsasink:NONE';
 // The chat pane's colour, which the window also shows before the page paints.
@@ -157,6 +160,25 @@ async function nextMenu(app, action) {
   });
 }
 
+// Resolves once the page process holds `text` in an editable field, read over AT-SPI (the app's
+// session bus): keys typed into the window reach the page a little later.
+function fieldHolds(app, text) {
+  const script = path.join(import.meta.dirname, 'field-text.py');
+  return new Promise((resolve, reject) => {
+    execFile('/usr/bin/python3', [script, String(app.child.pid), text], { env: app.env, encoding: 'utf8' }, (error, stdout, stderr) =>
+      error ? reject(new Error(`the field never held ${JSON.stringify(text)}: ${stderr}`)) : resolve(),
+    );
+  });
+}
+
+// The pid owning the app's well-known name on the session bus `env` names, or null.
+function busNameOwner(env) {
+  const reply = spawnSync('dbus-send', ['--session', '--print-reply', '--dest=org.freedesktop.DBus', '/org/freedesktop/DBus',
+    'org.freedesktop.DBus.GetConnectionUnixProcessID', 'string:com.brookfold.tidewisp'], { env: { ...process.env, ...env }, encoding: 'utf8' });
+  const pid = /uint32 (\d+)/.exec(reply.stdout);
+  return pid ? Number(pid[1]) : null;
+}
+
 function click([x, y], app, button = 1) {
   xdotool('mousemove', '--window', app.window, String(x), String(y));
   xdotool('click', String(button));
@@ -201,6 +223,10 @@ describe('the app on the desktop', () => {
     xdotool('key', 'Escape');
     assert.deepEqual(onPage, ['Mute music', 'Gemini API key…']);
 
+    const onPlainArea = await nextMenu(app, () => click(PLAIN_AREA, app, 3));
+    xdotool('key', 'Escape');
+    assert.deepEqual(onPlainArea, ['Mute music', 'Gemini API key…']);
+
     const items = await nextMenu(app, () => click(FIELD, app, 3));
     xdotool('key', 'Escape');
     for (const wanted of ['Cut', 'Copy', 'Paste', 'Select All', 'Insert Emoji', 'Mute music', 'Gemini API key…']) {
@@ -242,12 +268,12 @@ describe('the app on the desktop', () => {
     mock.reset();
     click(FIELD, app);
     xdotool('type', '--delay', '20', 'first question');
-    // The web process takes keys after the window does; let it catch up before the click.
-    await sleep(1000);
+    // The web process takes keys after the window does: the click waits for it.
+    await fieldHolds(app, 'first question');
     click(GO_BUTTON, app);
     await waitFor(() => mock.calls().length === 1, 'the first prompt');
     xdotool('type', '--delay', '20', 'second question');
-    await sleep(1000);
+    await fieldHolds(app, 'second question');
     xdotool('key', 'Return');
     await waitFor(() => mock.calls().length === 2, 'the second prompt');
     assert.deepEqual(mock.calls().map((call) => call.prompt), ['first question', 'second question']);
@@ -446,6 +472,8 @@ describe('one app per session', () => {
     test(`${mode} on one session bus: ${windows} window(s)${windows === 1 ? ', the second process raises the first and exits 0' : ''}`, async () => {
       const { bus, env } = await startSessionBus();
       const first = await launchApp({ ...env, TIDEWISP_AUTOMATION: automation });
+      // Automation starts independent instances: they own no name on the bus.
+      assert.equal(busNameOwner(env), windows === 1 ? first.child.pid : null);
       // Another window on top of the app's, with the focus.
       const cover = startProcess('xmessage', ['-geometry', '1000x800+0+0', 'in front'], { env: { ...process.env, DISPLAY: display }, name: 'xmessage' });
       let second;
@@ -541,8 +569,14 @@ describe('emoji from the picker', () => {
     click(FIELD, app);
     await sleep(500);
     // The picker WebKit opens for Ctrl+. (the menu's "Insert Emoji" opens the same one).
+    // Its first opening loads the emoji font: wait for faces in the chat pane above the field.
+    // On a busy machine the page process can miss the first press; a user presses again.
+    const pickerShown = () => countPixels(screenshot(app), EMOJI_YELLOW, [400, 0, 800, 540]) > 30;
     xdotool('key', 'ctrl+period');
-    await sleep(1500);
+    await waitFor(pickerShown, 'the emoji picker', 20_000).catch(async () => {
+      xdotool('key', 'ctrl+period');
+      await waitFor(pickerShown, 'the emoji picker after a second Ctrl+.', 40_000);
+    });
     screenshot(app, 'desktop-emoji-picker');
     // From the search field to the first face of a fresh session's picker.
     xdotool('key', 'Down');

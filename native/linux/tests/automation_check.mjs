@@ -1,8 +1,10 @@
 // The automation switch, checked with WebKitWebDriver launching the app (needs a display):
 // TIDEWISP_AUTOMATION=true gives a session on the app's own view, named "tidewisp" 0.1.0, in
 // which page script sees asset answers with status, reason, type and CORS header (Range
-// ignored); ending the session ends the app; any other value keeps automation closed.
+// ignored) and a refused GOOGLE_GEMINI_BASE_URL is not in the page's settings; ending the
+// session ends the app; any other value keeps automation closed while the app runs.
 // Usage: node automation_check.mjs APP_BINARY
+import { spawnSync } from 'node:child_process';
 import path from 'node:path';
 import { childrenOf, isAlive, sleep, startWebKitWebDriver, stopAll, stopProcess } from '../../../tests/lib/processes.mjs';
 import { createSession } from '../../../tests/e2e/webdriver.mjs';
@@ -14,15 +16,22 @@ function check(ok, what) {
   if (!ok) failures += 1;
 }
 
-function driverEnv(automation) {
-  const env = { ...process.env };
+function driverEnv(automation, extra = {}) {
+  const env = { ...process.env, ...extra };
   delete env.TIDEWISP_AUTOMATION;
   if (automation !== undefined) env.TIDEWISP_AUTOMATION = automation;
   return env;
 }
 
+// The visible window titled Tidewisp that `pid` shows, if any.
+function windowOf(pid) {
+  const found = spawnSync('xdotool', ['search', '--onlyvisible', '--pid', String(pid), '--name', '^Tidewisp$'], { encoding: 'utf8' });
+  return found.stdout.trim().split('\n')[0] || null;
+}
+
 async function openSession(app) {
-  const server = await startWebKitWebDriver(driverEnv('true'));
+  // Plain http to another host would carry the key in clear text: refused, never handed on.
+  const server = await startWebKitWebDriver(driverEnv('true', { GOOGLE_GEMINI_BASE_URL: 'http://192.0.2.7:8089' }));
   try {
     let session;
     try {
@@ -41,6 +50,9 @@ async function openSession(app) {
     const state = await session.execute('return [location.href, typeof tidewispSettings, document.readyState]');
     check(state[0] === 'tidewisp://localhost/' && state[1] === 'object',
       `the session drives the app's own view (${JSON.stringify(state)})`);
+    const base = await session.execute('return [tidewispSettings.apiBaseUrl === undefined, Object.keys(tidewispSettings).join()]');
+    check(base[0] === true && base[1] === 'apiKey,model',
+      `a refused GOOGLE_GEMINI_BASE_URL does not reach the page (${JSON.stringify(base)})`);
 
     const answer = await session.executeAsync(`const done = arguments[arguments.length - 1];
       fetch('/about.txt', { headers: { Range: 'bytes=0-1' } })
@@ -65,14 +77,25 @@ async function openSession(app) {
   }
 }
 
-// Without the switch the app offers no automation: the session request fails or hangs (the
-// time-out ends it).
+// Without the switch the app offers no automation: WebKitWebDriver starts it and it shows its
+// window, yet no session opens while it runs.
 async function closedFor(app, automation) {
+  const label = `TIDEWISP_AUTOMATION=${automation === undefined ? 'unset' : JSON.stringify(automation)}`;
   const server = await startWebKitWebDriver(driverEnv(automation));
   try {
-    const opened = await createSession(server.url, { 'webkitgtk:browserOptions': { binary: app, args: [] } }, { timeoutMs: 8000 })
-      .then(() => true, () => false);
-    check(!opened, `no automation with TIDEWISP_AUTOMATION=${automation === undefined ? 'unset' : JSON.stringify(automation)}`);
+    let opened = false;
+    const request = createSession(server.url, { 'webkitgtk:browserOptions': { binary: app, args: [] } }, { timeoutMs: 120000 })
+      .then(() => { opened = true; }, () => {});
+    let pid;
+    let window = null;
+    for (const deadline = Date.now() + 60000; !window && !opened && Date.now() < deadline; await sleep(100)) {
+      [pid] = childrenOf(server.process.pid);
+      window = pid ? windowOf(pid) : null;
+    }
+    check(window !== null, `${label}: the app starts and shows its window`);
+    // A session opens as the app starts when automation is on; give it more than that.
+    await Promise.race([request, sleep(8000)]);
+    check(window !== null && !opened && isAlive(pid), `no automation with ${label} while the app runs`);
   } finally {
     await stopProcess(server.process);
   }

@@ -6,9 +6,11 @@
 #include "bundle/embedded_bundle.h"
 #include "web_view.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <gtk/gtk.h>
 
@@ -83,6 +85,37 @@ std::string evaluate(WebKitWebView* view, const std::string& script) {
     return result.text;
 }
 
+// What the view was asked and did, for judging a refused navigation by what happened rather
+// than by an address that did not change in time: the navigations put to the policy (an
+// emission hook sees them before any handler decides) and the loads that started.
+struct NavigationLog {
+    std::vector<std::string> asked;
+    std::vector<std::string> started;
+};
+
+gboolean recordPolicyQuestion(GSignalInvocationHint*, guint count, const GValue* values,
+                              gpointer data) {
+    if (count >= 3 &&
+        g_value_get_enum(&values[2]) == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        auto* decision = WEBKIT_NAVIGATION_POLICY_DECISION(g_value_get_object(&values[1]));
+        WebKitNavigationAction* action =
+            webkit_navigation_policy_decision_get_navigation_action(decision);
+        static_cast<NavigationLog*>(data)->asked.emplace_back(
+            webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+    }
+    return TRUE;
+}
+
+void recordLoadStart(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    if (event == WEBKIT_LOAD_STARTED) {
+        static_cast<NavigationLog*>(data)->started.emplace_back(webkit_web_view_get_uri(view));
+    }
+}
+
+bool holds(const std::vector<std::string>& list, const std::string& item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
 WebKitWebView* hostedView(WebKitWebView* view) {
     GtkWidget* window = gtk_offscreen_window_new();
     gtk_window_set_default_size(GTK_WINDOW(window), 400, 300);
@@ -146,12 +179,39 @@ int main() {
     check(evaluate(view, "String(window.open('tidewisp://localhost/about'))") == "null",
           "new windows are refused");
 
-    for (const char* away :
-         {"http://127.0.0.1:9/", "file:///etc/hostname", "about:blank", "data:text/html,x"}) {
-        evaluate(view, std::string("location.href = '") + away + "'; 'sent'");
-        spinFor(700);
-        check(std::string(webkit_web_view_get_uri(view)) == origin + "/",
-              std::string("navigation to ") + away + " is refused");
+    NavigationLog log;
+    g_signal_add_emission_hook(g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW), 0,
+                               recordPolicyQuestion, &log, nullptr);
+    g_signal_connect(view, "load-changed", G_CALLBACK(recordLoadStart), &log);
+    // WebKit itself stops a page from sending its top frame to a local file or to a port kept
+    // for other protocols (9, discard); the others are put to the app's policy, which must
+    // refuse them.
+    const struct {
+        const char* uri;
+        bool put_to_policy;
+    } aways[] = {{"http://127.0.0.1:9/", false},
+                 {"http://127.0.0.1:8089/", true},
+                 {"file:///etc/hostname", false},
+                 {"about:blank", true},
+                 {"data:text/html,x", true}};
+    for (const auto& away : aways) {
+        log = {};
+        evaluate(view, std::string("location.href = '") + away.uri + "'; 'sent'");
+        bool asked = false;
+        const gint64 deadline = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+        while (!asked && g_get_monotonic_time() < deadline) {
+            g_main_context_iteration(nullptr, FALSE);
+            g_usleep(1000);
+            asked = holds(log.asked, away.uri);
+        }
+        check(asked == away.put_to_policy,
+              std::string("navigation to ") + away.uri +
+                  (away.put_to_policy ? " is put to the policy" : " never reaches the policy"));
+        // An accepted navigation starts loading at once; a page process of its own may take a
+        // few seconds to come up.
+        spinFor(5000);
+        check(log.started.empty() && std::string(webkit_web_view_get_uri(view)) == origin + "/",
+              std::string("navigation to ") + away.uri + " is refused");
     }
     evaluate(view, "location.href = '/about'; 'sent'");
     waitForLoad(view);

@@ -274,6 +274,8 @@ TEST(PlanShell, TheModelServiceSettings) {
         ApiKeySource source;
         std::string model;
         std::string service_base;
+        // What the page is told, spelled out: a refused base must never reach it.
+        std::string settings_base_url;
         std::vector<std::string> notices;
         bool offer_api_key_dialog;
     } cases[] = {
@@ -283,6 +285,7 @@ TEST(PlanShell, TheModelServiceSettings) {
          ApiKeySource::None,
          "gemini-flash-latest",
          "https://generativelanguage.googleapis.com",
+         "",
          {},
          true},
         {{},
@@ -291,6 +294,7 @@ TEST(PlanShell, TheModelServiceSettings) {
          ApiKeySource::SecretStore,
          "gemini-flash-latest",
          "https://generativelanguage.googleapis.com",
+         "",
          {},
          false},
         {{{"GEMINI_API_KEY", "env-1"}, {"TIDEWISP_MODEL", "gemini-3.5-flash-lite"}},
@@ -299,6 +303,7 @@ TEST(PlanShell, TheModelServiceSettings) {
          ApiKeySource::Environment,
          "gemini-3.5-flash-lite",
          "https://generativelanguage.googleapis.com",
+         "",
          {},
          false},
         // An empty variable means no key, and asks nothing.
@@ -308,6 +313,7 @@ TEST(PlanShell, TheModelServiceSettings) {
          ApiKeySource::Environment,
          "gemini-flash-latest",
          "https://generativelanguage.googleapis.com",
+         "",
          {},
          false},
         {{{"TIDEWISP_AUTOMATION", "true"}},
@@ -316,6 +322,7 @@ TEST(PlanShell, TheModelServiceSettings) {
          ApiKeySource::None,
          "gemini-flash-latest",
          "https://generativelanguage.googleapis.com",
+         "",
          {},
          false},
         {{{"GOOGLE_GEMINI_BASE_URL", "http://10.1.2.3:8089"}, {"TIDEWISP_MODEL", "Gemini/Pro"}},
@@ -324,6 +331,7 @@ TEST(PlanShell, TheModelServiceSettings) {
          ApiKeySource::None,
          "gemini-flash-latest",
          "https://generativelanguage.googleapis.com",
+         "",
          {ignored_model, refused_base},
          true},
         {{{"GOOGLE_GEMINI_BASE_URL", "http://127.0.0.1:8089/"}},
@@ -332,6 +340,7 @@ TEST(PlanShell, TheModelServiceSettings) {
          ApiKeySource::None,
          "gemini-flash-latest",
          "http://127.0.0.1:8089",
+         "http://127.0.0.1:8089/",
          {},
          true},
     };
@@ -349,7 +358,8 @@ TEST(PlanShell, TheModelServiceSettings) {
         EXPECT_EQ(plan->notices, c.notices);
         EXPECT_EQ(plan->offer_api_key_dialog, c.offer_api_key_dialog);
         EXPECT_EQ(plan->service_without_proxy, c.service_base.starts_with("http://127."));
-        EXPECT_EQ(plan->settings_script, settingsScript(c.key, plan->settings_base_url, c.model));
+        EXPECT_EQ(plan->settings_base_url, c.settings_base_url);
+        EXPECT_EQ(plan->settings_script, settingsScript(c.key, c.settings_base_url, c.model));
     }
 }
 

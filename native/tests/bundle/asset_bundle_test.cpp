@@ -72,8 +72,8 @@ TEST(Get, EveryFixtureFileComesBackWhole) {
         ASSERT_TRUE(body) << key;
         EXPECT_EQ(*body, fixtureFile(file)) << key;
     }
-    EXPECT_EQ(fixtureBundle().entries.size(), 18u);
-    EXPECT_EQ(fixtureBundle().entry_count_reciprocal, moduloReciprocal(18));
+    EXPECT_EQ(fixtureBundle().entries.size(), 20u);
+    EXPECT_EQ(fixtureBundle().entry_count_reciprocal, moduloReciprocal(20));
 }
 
 TEST(Get, KeysAreExactAndCaseSensitive) {

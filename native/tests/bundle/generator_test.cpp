@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <iostream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -25,9 +26,11 @@ std::string quoted(const fs::path& path) {
     return "'" + path.string() + "'";
 }
 
-RunResult runGenerator(const fs::path& input, const fs::path& output, const fs::path& scratch) {
+// `launcher`: what runs the generator (a command line and a space), or nothing.
+RunResult runGenerator(const fs::path& input, const fs::path& output, const fs::path& scratch,
+                       const std::string& launcher = "") {
     const fs::path error_file = scratch / "stderr.txt";
-    const std::string command = std::string("'") + TIDEWISP_BUNDLE_GENERATOR_PATH + "' --input " +
+    const std::string command = launcher + "'" + TIDEWISP_BUNDLE_GENERATOR_PATH + "' --input " +
                                 quoted(input) + " --output-dir " + quoted(output) +
                                 " --accessor test::bundle 2>" + quoted(error_file);
     const int status = std::system(command.c_str());
@@ -95,15 +98,23 @@ TEST(GeneratorProgram, StopsOnAMissingFolderNamingIt) {
 }
 
 TEST(GeneratorProgram, StopsOnAnUnreadableFileNamingIt) {
+    // Root reads every file: as root the generator runs without the capabilities that let it.
+    std::string launcher;
     if (geteuid() == 0) {
-        GTEST_SKIP() << "root reads every file";
+        const std::string drop = "-dac_override,-dac_read_search";
+        launcher = "setpriv --inh-caps=" + drop + " --bounding-set=" + drop + " ";
+        if (std::system((launcher + "true").c_str()) != 0) {
+            GTEST_SKIP() << "as root, and setpriv cannot drop the capability to read every file";
+        }
+        std::cout << "as root: the generator runs without CAP_DAC_OVERRIDE and "
+                     "CAP_DAC_READ_SEARCH\n";
     }
     TemporaryFolder scratch;
     const fs::path input = scratch.path / "in";
     fs::create_directories(input);
     std::ofstream(input / "secret.txt") << "x";
     fs::permissions(input / "secret.txt", fs::perms::none);
-    const RunResult result = runGenerator(input, scratch.path / "out", scratch.path);
+    const RunResult result = runGenerator(input, scratch.path / "out", scratch.path, launcher);
     EXPECT_NE(result.exit_code, 0);
     EXPECT_NE(result.standard_error.find((input / "secret.txt").string()), std::string::npos);
 }

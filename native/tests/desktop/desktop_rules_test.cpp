@@ -15,7 +15,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace tidewisp {
@@ -146,6 +150,7 @@ TEST(ViewState, ReadsWhatItWroteAndFallsBackToDefaultsOnAnythingElse) {
         {"zoom=1.2", {false, 1.25}},
         {"zoom=7", {false, 3.0}},
         {"zoom=-1", {false, 0.33}},
+        {"zoom=0", {false, 0.33}},
         // Damage: each unreadable value keeps its default.
         {"", {}},
         {"muted=maybe\nzoom=1.5x", {}},
@@ -170,7 +175,7 @@ TEST(ViewState, TheFileIsReplacedWholeAndNeverFollowedThroughALink) {
     const fs::path base = fs::path(::testing::TempDir()) / "tidewisp-view-state-test";
     fs::remove_all(base);
     fs::create_directories(base);
-    const fs::path file = base / kViewStateFileName;
+    const fs::path file = base / "view-state";
 
     EXPECT_EQ(loadViewState(file), ViewState{}); // none yet
     ASSERT_TRUE(saveViewState(file, {true, 1.5}));
@@ -202,7 +207,7 @@ TEST(ViewState, TheFileIsReplacedWholeAndNeverFollowedThroughALink) {
     fs::remove(file);
     std::ofstream(file) << "muted=yes\n" << std::string(8192, '#');
     EXPECT_EQ(loadViewState(file), ViewState{});
-    const auto failed = saveViewState(base / "missing" / kViewStateFileName, {true, 1.0});
+    const auto failed = saveViewState(base / "missing" / "view-state", {true, 1.0});
     ASSERT_FALSE(failed);
     EXPECT_NE(failed.error().find("missing"), std::string::npos) << failed.error();
     fs::remove_all(base);
@@ -246,11 +251,36 @@ TEST(ProfileFolder, CreatedAndWritableOrOneLineWhy) {
         EXPECT_NE(result.error().find(bad.string()), std::string::npos) << result.error();
         EXPECT_EQ(result.error().find('\n'), std::string::npos);
     }
+    const auto locked = base / "locked";
+    std::filesystem::create_directories(locked);
     if (geteuid() != 0) {
-        std::filesystem::create_directories(base / "locked");
-        std::filesystem::permissions(base / "locked", std::filesystem::perms::owner_read |
-                                                          std::filesystem::perms::owner_exec);
-        EXPECT_FALSE(ensureWritableFolder(base / "locked"));
+        std::filesystem::permissions(locked, std::filesystem::perms::owner_read |
+                                                 std::filesystem::perms::owner_exec);
+        EXPECT_FALSE(ensureWritableFolder(locked));
+    } else {
+        // Root writes through any permission bits: a read-only bind mount, in a mount namespace
+        // of a child's own, makes the folder unwritable instead.
+        std::cout << "as root: the unwritable folder is a read-only bind mount\n";
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            const char* folder = locked.c_str();
+            if (unshare(CLONE_NEWNS) != 0 ||
+                mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                mount(folder, folder, nullptr, MS_BIND, nullptr) != 0 ||
+                mount(nullptr, folder, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+                _exit(2);
+            }
+            _exit(ensureWritableFolder(locked) ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        std::filesystem::remove_all(base);
+        if (WEXITSTATUS(status) == 2) {
+            GTEST_SKIP() << "as root, and no mount namespace here to make a folder read-only";
+        }
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "a read-only folder passed as writable";
     }
     std::filesystem::remove_all(base);
 }

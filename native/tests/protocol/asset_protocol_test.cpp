@@ -88,6 +88,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "_quarn/static/media/inter-latin.woff2",
                     "_quarn/static/media/inter-latin.woff2", "application/font-woff", nullptr},
         RequestCase{"/docs", "docs", "docs/index.html", "text/html", "docs"},
+        // Both a page and a folder of that name: the page comes first.
+        RequestCase{"/guide", "guide", "guide.html", "text/html", "guide"},
+        RequestCase{"/guide/", "guide", "guide.html", "text/html", "guide"},
         // Case, percent-decoding and odd paths
         RequestCase{"/ABOUT", "ABOUT", "index.html", "text/html", "ABOUT"},
         RequestCase{"/a%20b.txt", "a b.txt", "a b.txt", "text/plain", nullptr},
