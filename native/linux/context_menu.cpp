@@ -98,7 +98,7 @@ void runAppCommand(GSimpleAction*, GVariant*, gpointer data) {
     const auto& call = *static_cast<MenuCall*>(data);
     switch (call.command) {
     case AppMenuCommand::ToggleMute:
-        webkit_web_view_set_is_muted(call.view, !webkit_web_view_get_is_muted(call.view));
+        toggleMute(call.view);
         break;
     case AppMenuCommand::OpenKeyDialog:
         if (call.actions->open_api_key_dialog) {
@@ -151,7 +151,22 @@ gboolean makeMenuOurs(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*, W
 
 } // namespace
 
+void toggleMute(WebKitWebView* view) {
+    webkit_web_view_set_is_muted(view, !webkit_web_view_get_is_muted(view));
+}
+
 void installContextMenu(WebKitWebView* view, const ContextMenuActions* actions) {
+    // GTK shows an action's keys beside its menu item when the application knows them; WebKit
+    // puts the menu's actions in its "context-menu" group. Without an application (no session
+    // bus) the item shows no keys, and Ctrl+M works all the same.
+    GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(view));
+    GtkApplication* application =
+        GTK_IS_WINDOW(window) ? gtk_window_get_application(GTK_WINDOW(window)) : nullptr;
+    if (application != nullptr) {
+        const char* mute_keys[] = {"<Control>m", nullptr};
+        gtk_application_set_accels_for_action(application, "context-menu.tidewisp-mute",
+                                              mute_keys);
+    }
     g_signal_connect(view, "context-menu", G_CALLBACK(makeMenuOurs),
                      const_cast<ContextMenuActions*>(actions));
 }

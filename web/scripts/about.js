@@ -6,6 +6,7 @@ import { isPageEntry } from "./page-entry.js";
 
 const HOME_PATH = "/";
 const HOME_PAYLOAD = "/index.txt";
+const PROMPT_FIELD_ID = "chatSubmit";
 
 function isPlainActivation(event) {
   return (
@@ -53,6 +54,8 @@ export function startAboutPage(doc = document) {
     doc.title = homePage.title;
     view.scrollTo(0, 0);
     stopHome = startHomePage(doc);
+    // As on a fresh load: the keyboard (and a screen reader) land in the field.
+    doc.getElementById(PROMPT_FIELD_ID)?.focus({ preventScroll: true });
   }
 
   function showAbout() {

@@ -1,6 +1,7 @@
 // Entry of the home page: attaches the chat panel, the picture fallbacks and the music to the
 // current document. The about page calls startHomePage() too after switching to home in place.
 
+import { announce } from "./announce.js";
 import { ChatPanel, findChatPanel } from "./chat-panel.js";
 import { newEntryID } from "./entry-id.js";
 import { startMediaPane } from "./media-pane.js";
@@ -10,7 +11,7 @@ import { askPersona } from "./persona.js";
 // Returns a function that detaches everything again (used when the about page comes back).
 export function startHomePage(doc = document) {
   const panelBox = findChatPanel(doc);
-  const panel = panelBox ? ChatPanel(panelBox, { askPersona, newEntryID }) : null;
+  const panel = panelBox ? ChatPanel(panelBox, { askPersona, newEntryID, announce }) : null;
   const stopMedia = startMediaPane(doc);
   const view = doc.defaultView;
 
