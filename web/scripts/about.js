@@ -1,6 +1,7 @@
 // Entry of the about page: a plain activation of "Home" switches to the home page in place
 // (its page payload from /index.txt: JSON with the title and the body content), and going back in history shows the about page again.
 
+import { keepTabInPage } from "./focus-cycle.js";
 import { startHomePage } from "./home.js";
 import { isPageEntry } from "./page-entry.js";
 
@@ -84,6 +85,7 @@ export function startAboutPage(doc = document) {
     showHome();
   });
 
+  keepTabInPage(doc);
   view.history.replaceState({ tidewispPage: "about" }, "");
   view.addEventListener("popstate", (event) => {
     if (event.state?.tidewispPage === "home" && homePage !== null) showHome();
