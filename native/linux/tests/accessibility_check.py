@@ -273,11 +273,11 @@ def edge_contrast(shot, outside, row, x0, x1):
 
 # The 800 x 600 window (two panes): where the chat form's parts are drawn.
 GO_TEXT = (705, 562, 755, 580)
-PLACEHOLDER = (447, 562, 600, 580)
-USER_BUBBLES = (640, 380, 795, 548)
+PLACEHOLDER = (453, 562, 600, 580)  # after the caret
+USER_BUBBLES = (650, 495, 785, 530)  # inside the bubble of the prompt sent below
 PANEL = (405, 20, 420, 30)
 FIELD_ROW = (574, 405, 441)
-GO_ROW = (574, 688, 712)
+GO_ROW = (574, 688, 708)
 
 
 def measured_contrasts(app):
@@ -421,9 +421,11 @@ def more_contrast(binary, mock):
         app = App(binary, mock, {"gtk-theme-name": "HighContrast"} if asked else None)
         try:
             check(app.loaded, f"the home page loads ({'more contrast asked for' if asked else 'default'})")
+            wait_for(lambda: app.find("log", "Conversation"), 10)
             type_text("#delay=60000 contrast")
             keys("Return")
-            time.sleep(2)
+            check(bool(wait_for(lambda: app.find("article", "You"), 10)), "the user's bubble is there")
+            time.sleep(1)
             app.screenshot(f"contrast-{'more' if asked else 'default'}")
             figures, colours = measured_contrasts(app)
             shown = ", ".join(f"{k} {v:.2f}" for k, v in figures.items())
