@@ -97,7 +97,7 @@ Expected<void, std::string> installShortcuts(ICoreWebView2Controller& controller
     ICoreWebView2* muted = &web_view;
     auto on_key = makeHandler<ICoreWebView2AcceleratorKeyPressedEventHandler>(
         [zoomed, muted, window](ICoreWebView2Controller*,
-                         ICoreWebView2AcceleratorKeyPressedEventArgs* event) -> HRESULT {
+                                ICoreWebView2AcceleratorKeyPressedEventArgs* event) -> HRESULT {
             if (!event)
                 return E_INVALIDARG;
             COREWEBVIEW2_KEY_EVENT_KIND kind = COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP;

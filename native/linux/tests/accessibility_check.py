@@ -11,7 +11,6 @@ waits until Orca has said something holding the words."""
 import os
 import re
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
@@ -22,34 +21,23 @@ import gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
 
+import api_key_check as session  # noqa: E402  (its check, wait_for, walk and mock service)
+from api_key_check import Mock, check, wait_for, walk  # noqa: E402
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.abspath(os.path.join(HERE, "..", "..", ".."))
 # Of the real keys' form, which the mock service accepts; made up.
 FAKE_KEY = "AIzaSyA11yCheck-made-up-key_0123456789a"
 assert len(FAKE_KEY) == 39
 
-failures = 0
-
-
-def check(ok, what):
-    global failures
-    print(f"{'ok' if ok else 'FAILED'}: {what}", flush=True)
-    failures += 0 if ok else 1
-
-
-def wait_for(probe, seconds, step=0.2):
-    deadline = time.monotonic() + seconds
-    while True:
-        value = probe()
-        if value or time.monotonic() > deadline:
-            return value
-        time.sleep(step)
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+def end(process):
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(15)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
 
 
 def keys(*names):
@@ -103,30 +91,10 @@ class Orca:
         return self.hears(words, since, seconds)
 
     def stop(self):
-        self.process.terminate()
-        try:
-            self.process.wait(15)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        end(self.process)
 
 
 # --- the app, over AT-SPI ---------------------------------------------------------------------
-
-def walk(node, depth=0):
-    if node is None or depth > 40:
-        return
-    yield node
-    try:
-        count = node.get_child_count()
-    except Exception:
-        return
-    for i in range(count):
-        try:
-            yield from walk(node.get_child_at_index(i), depth + 1)
-        except Exception:
-            continue
-
 
 def role_and_name(node):
     try:
@@ -151,7 +119,8 @@ def text_of(node):
 
 
 class App:
-    """The app on a fresh profile, with the mock service; `config` holds GTK's settings.ini."""
+    """The app on a fresh profile, with the mock service; `gtk_settings` go into GTK's own
+    settings file (settings.ini in its private XDG_CONFIG_HOME)."""
 
     def __init__(self, binary, mock_url, gtk_settings=None):
         self.scratch = tempfile.mkdtemp(prefix="tidewisp-a11y-app-")
@@ -218,13 +187,7 @@ class App:
         subprocess.run(["import", "-window", window or self.window, os.path.join(folder, f"{name}.png")], timeout=60)
 
     def close(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(15)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        end(self.process)
         shutil.rmtree(self.scratch, ignore_errors=True)
 
 
@@ -438,20 +401,6 @@ def more_contrast(binary, mock):
             app.close()
 
 
-class Mock:
-    def __init__(self):
-        port = free_port()
-        self.url = f"http://127.0.0.1:{port}"
-        self.process = subprocess.Popen(["node", os.path.join(ROOT, "tests/e2e/mock-service.mjs")],
-                                        env=dict(os.environ, PORT=str(port)),
-                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        self.process.stdout.readline()  # its URL: listening
-
-    def stop(self):
-        self.process.terminate()
-        self.process.wait(10)
-
-
 def main():
     binary = os.path.abspath(sys.argv[1])
     only = [name for name in os.environ.get("A11Y_ONLY", "").split(",") if name]
@@ -469,11 +418,11 @@ def main():
     finally:
         orca.stop()
         mock.stop()
-        if failures:
+        if session.failures:
             shutil.copy(orca.log, os.path.join(ROOT, "build", "a11y-orca.log"))
         shutil.rmtree(folder, ignore_errors=True)
-    print(f"accessibility: {failures} failure(s)")
-    return 1 if failures else 0
+    print(f"accessibility: {session.failures} failure(s)")
+    return 1 if session.failures else 0
 
 
 if __name__ == "__main__":

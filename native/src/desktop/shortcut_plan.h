@@ -1,6 +1,6 @@
 // What a key press in the window does before the page sees it: the app's own shortcuts (close,
-// zoom, mute), the browser keys that would reload, navigate, print, find or inspect (swallowed), and
-// everything else (passed to the page).
+// zoom, mute), the browser keys that would reload, navigate, print, find or inspect (swallowed),
+// and everything else (passed to the page).
 #pragma once
 
 namespace tidewisp {

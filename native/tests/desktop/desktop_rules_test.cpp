@@ -140,8 +140,8 @@ TEST(SpokenNotice, PlainBoundedTextOrNothing) {
     const Case cases[] = {
         {"Wrenna: Hello! \U0001F41F", "Wrenna: Hello! \U0001F41F"},
         {"  line one\n\tline two \r\n", "line one line two"},
-        {std::string("a\x01\x7f b\xc2\x85" "c\0d", 10), "a b c d"},
-        {"a\xff\xfe" "b", "a\uFFFD\uFFFD" "b"},
+        {std::string("a\001\177 b\302\205c\0d", 10), "a b c d"}, // C0, DEL, NEL, NUL
+        {"a\377\376b", "a\uFFFD\uFFFDb"},
         {"", std::nullopt},
         {" \n\x1b ", std::nullopt},
         {std::string(1000, 'x'), std::string(1000, 'x')},
