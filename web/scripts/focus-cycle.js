@@ -8,14 +8,17 @@ const TAB_STOPS =
 
 // The page's Tab stops in order (all of them have tabindex 0 or none): those that are shown.
 export function tabStops(doc) {
-  return [...doc.querySelectorAll(TAB_STOPS)].filter((element) => element.tabIndex >= 0 && element.getClientRects().length > 0);
+  return [...doc.querySelectorAll(TAB_STOPS)].filter(
+    (element) => element.tabIndex >= 0 && element.getClientRects().length > 0,
+  );
 }
 
 // Returns a function that lets Tab leave the page again.
 export function keepTabInPage(doc = document) {
   function onKeyDown(event) {
     // Shift+Tab comes as ISO_Left_Tab on X11, which some engines name by its code alone.
-    if ((event.key !== "Tab" && event.keyCode !== 9) || event.defaultPrevented || event.ctrlKey || event.altKey || event.metaKey) return;
+    const tab = event.key === "Tab" || event.keyCode === 9;
+    if (!tab || event.defaultPrevented || event.ctrlKey || event.altKey || event.metaKey) return;
     const stops = tabStops(doc);
     const edge = event.shiftKey ? stops[0] : stops.at(-1);
     if (!edge || doc.activeElement !== edge) return;

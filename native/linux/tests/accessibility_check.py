@@ -304,12 +304,12 @@ def a_conversation_with_orca(binary, mock, orca):
 
         log = wait_for(lambda: app.find("log", "Conversation"), 10)
         since = orca.mark()
-        type_text("#delay=1500 hello")
+        type_text("#delay=4000 hello")
         keys("Return")
-        check(bool(wait_for(lambda: has_state(log, Atspi.StateType.BUSY), 5, 0.05)),
+        check(bool(wait_for(lambda: has_state(log, Atspi.StateType.BUSY), 3.5, 0.1)),
               "the conversation is busy while the reply is pending")
         # Typing on while the reply arrives and is spoken: not one letter lost.
-        type_text("keeps typing", delay_ms=250)
+        type_text("keeps typing", delay_ms=400)
         said = orca.hears("Wrenna: Reply to: hello", since, 30)
         check(said is not None, f"Orca speaks the reply (it said {orca.spoken(since)[-6:]})")
         check(text_of(app.field()) == "keeps typing", f"typing goes on undisturbed: {text_of(app.field())!r}")
@@ -352,6 +352,21 @@ def a_conversation_with_orca(binary, mock, orca):
         keys("Escape")
         check(bool(binding) and "<Control>m" in binding.replace("<Primary>", "<Control>"),
               f"the menu's \"Mute music\" shows Ctrl+M: {binding!r}")
+
+        # A conversation taller than its pane: with the keyboard focus it scrolls by the keys.
+        keys("shift+Tab")
+        for prompt in ("#long one", "#long two"):
+            type_text(prompt)
+            keys("Return")
+        check(bool(wait_for(lambda: log.get_child_count() >= 6, 30)), "the long replies are there")
+        keys("shift+Tab")
+        check(wait_for(app.focused, 5) == ("log", "Conversation"), "the conversation has the keyboard focus")
+        pane = (400, 0, 800, 520)
+        time.sleep(1)
+        shown = list(region(app.pixels(), *pane))
+        keys("Page_Up")
+        check(bool(wait_for(lambda: list(region(app.pixels(), *pane)) != shown, 5, 0.5)),
+              "Page Up scrolls the conversation")
     finally:
         app.close()
 
