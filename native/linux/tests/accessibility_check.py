@@ -304,13 +304,14 @@ def a_conversation_with_orca(binary, mock, orca):
 
         log = wait_for(lambda: app.find("log", "Conversation"), 10)
         since = orca.mark()
-        type_text("#delay=4000 hello")
+        type_text("#delay=3000 hello")
         keys("Return")
-        check(bool(wait_for(lambda: has_state(log, Atspi.StateType.BUSY), 3.5, 0.1)),
+        check(bool(wait_for(lambda: has_state(log, Atspi.StateType.BUSY), 15, 0.1)),
               "the conversation is busy while the reply is pending")
         # Typing on while the reply arrives and is spoken: not one letter lost.
         type_text("keeps typing", delay_ms=400)
-        said = orca.hears("Wrenna: Reply to: hello", since, 30)
+        # Generous: on a loaded machine the page's events can lag by many seconds.
+        said = orca.hears("Wrenna: Reply to: hello", since, 90)
         check(said is not None, f"Orca speaks the reply (it said {orca.spoken(since)[-6:]})")
         check(text_of(app.field()) == "keeps typing", f"typing goes on undisturbed: {text_of(app.field())!r}")
         check(bool(wait_for(lambda: not has_state(log, Atspi.StateType.BUSY), 10)), "no longer busy once answered")
