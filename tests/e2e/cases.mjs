@@ -607,12 +607,15 @@ export function defineEngineSuite(engineName, launch, { inApp = false } = {}) {
       await waitForBubbles(2 * count, 90000);
       await new Promise((resolve) => setTimeout(resolve, 1000));
 
+      // As shown, newest (bottom-most) first.
       const bubbles = await page.evaluate(() =>
-        [...document.querySelector('#siteGrid .flex-col-reverse').children].map((bubble) => ({
-          text: bubble.querySelector('p').textContent,
-          user: bubble.classList.contains('bg-green-600'),
-          persona: bubble.classList.contains('bg-blue-700'),
-        })),
+        [...document.querySelector('#siteGrid .flex-col-reverse').children]
+          .sort((a, b) => b.getBoundingClientRect().bottom - a.getBoundingClientRect().bottom)
+          .map((bubble) => ({
+            text: bubble.querySelector('p').textContent,
+            user: bubble.classList.contains('bg-green-600'),
+            persona: bubble.classList.contains('bg-blue-700'),
+          })),
       );
       assert.equal(bubbles.length, 2 * count);
       const users = bubbles.filter((b) => b.user).map((b) => b.text).reverse();
