@@ -3,6 +3,7 @@
 
 #include "desktop/context_menu_plan.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -98,7 +99,7 @@ void runAppCommand(GSimpleAction*, GVariant*, gpointer data) {
     const auto& call = *static_cast<MenuCall*>(data);
     switch (call.command) {
     case AppMenuCommand::ToggleMute:
-        webkit_web_view_set_is_muted(call.view, !webkit_web_view_get_is_muted(call.view));
+        toggleMute(call.view);
         break;
     case AppMenuCommand::OpenKeyDialog:
         if (call.actions->open_api_key_dialog) {
@@ -119,6 +120,33 @@ WebKitContextMenuItem* appItem(WebKitWebView* view, const ContextMenuActions* ac
         webkit_context_menu_item_new_from_gaction(G_ACTION(action), item.label.c_str(), nullptr);
     g_object_unref(action);
     return menu_item;
+}
+
+struct KeysToShow {
+    WebKitWebView* view;
+    std::string label; // the menu item's
+};
+
+// Ctrl+M beside the mute item, as GTK shows an accelerator. WebKit builds the menu only after
+// the context-menu signal, so this runs once it is there: on the menu attached to the view.
+gboolean showMuteKeys(gpointer data) {
+    const std::unique_ptr<KeysToShow> keys(static_cast<KeysToShow*>(data));
+    for (GList* menu = gtk_menu_get_for_attach_widget(GTK_WIDGET(keys->view)); menu;
+         menu = menu->next) {
+        GList* items = gtk_container_get_children(GTK_CONTAINER(menu->data));
+        for (GList* item = items; item; item = item->next) {
+            if (!GTK_IS_MENU_ITEM(item->data)) {
+                continue;
+            }
+            const char* label = gtk_menu_item_get_label(GTK_MENU_ITEM(item->data));
+            GtkWidget* child = gtk_bin_get_child(GTK_BIN(item->data));
+            if (label != nullptr && keys->label == label && GTK_IS_ACCEL_LABEL(child)) {
+                gtk_accel_label_set_accel(GTK_ACCEL_LABEL(child), GDK_KEY_m, GDK_CONTROL_MASK);
+            }
+        }
+        g_list_free(items);
+    }
+    return G_SOURCE_REMOVE;
 }
 
 gboolean makeMenuOurs(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
@@ -142,6 +170,9 @@ gboolean makeMenuOurs(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*, W
     }
     for (const AppMenuItem& item : plan.app_items) {
         webkit_context_menu_append(menu, appItem(view, actions, item));
+        if (item.command == AppMenuCommand::ToggleMute) {
+            g_idle_add(showMuteKeys, new KeysToShow{view, item.label});
+        }
     }
     for (WebKitContextMenuItem* item : stock) {
         g_object_unref(item);
@@ -150,6 +181,10 @@ gboolean makeMenuOurs(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*, W
 }
 
 } // namespace
+
+void toggleMute(WebKitWebView* view) {
+    webkit_web_view_set_is_muted(view, !webkit_web_view_get_is_muted(view));
+}
 
 void installContextMenu(WebKitWebView* view, const ContextMenuActions* actions) {
     g_signal_connect(view, "context-menu", G_CALLBACK(makeMenuOurs),

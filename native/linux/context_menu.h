@@ -14,6 +14,9 @@ struct ContextMenuActions {
     std::function<void()> open_api_key_dialog;
 };
 
+// Mutes the view's sound, or gives it back (the menu item and Ctrl+M).
+void toggleMute(WebKitWebView* view);
+
 // `actions` must live as long as `view`.
 void installContextMenu(WebKitWebView* view, const ContextMenuActions* actions);
 

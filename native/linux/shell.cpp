@@ -16,6 +16,7 @@
 #include "render_node.h"
 #include "shortcuts.h"
 #include "single_instance.h"
+#include "spoken_notice.h"
 #include "trace.h"
 #include "ui_display.h"
 #include "web_view.h"
@@ -228,7 +229,10 @@ Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descript
                           profileFolder(data_folder.c_str(), std::string(kViewStateFileName)));
     }
 
-    shell->window = createWindow(app, shell->view);
+    GtkWidget* notice = createSpokenNotice();
+    listenForAnnouncements(shell->view,
+                           [notice](const std::string& text) { speakNotice(notice, text); });
+    shell->window = createWindow(app, shell->view, notice);
     if (instance.application != nullptr) {
         presentOnLaterStarts(instance.application, GTK_WINDOW(shell->window));
     }

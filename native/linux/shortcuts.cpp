@@ -1,6 +1,7 @@
 // GDK key events onto the shared shortcut rule, and the zoom steps onto the web view.
 #include "shortcuts.h"
 
+#include "context_menu.h"
 #include "desktop/shortcut_plan.h"
 #include "desktop/zoom_levels.h"
 
@@ -90,6 +91,9 @@ gboolean onKeyPress(GtkWidget* window, GdkEventKey* event, gpointer data) {
         return TRUE;
     case ShortcutAction::ZoomReset:
         webkit_web_view_set_zoom_level(view, kDefaultZoom);
+        return TRUE;
+    case ShortcutAction::ToggleMute:
+        toggleMute(view);
         return TRUE;
     case ShortcutAction::Swallow:
         return TRUE;

@@ -3,6 +3,7 @@
 
 #include "asset_scheme.h"
 #include "base/url.h"
+#include "desktop/spoken_notice.h"
 #include "trace.h"
 
 namespace tidewisp {
@@ -60,6 +61,34 @@ void startAutomationSession(WebKitWebContext*, WebKitAutomationSession* session,
 // WebKit asks for the extensions while a new web process initialises.
 void traceWebProcessInit(WebKitWebContext*, gpointer) {
     trace("web-process-init");
+}
+
+constexpr const char* kAnnounceHandler = "tidewispAnnounce";
+
+struct AnnouncementListener {
+    WebKitWebView* view;
+    std::function<void(const std::string&)> speak;
+};
+
+void receiveAnnouncement(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+    const auto& listener = *static_cast<AnnouncementListener*>(data);
+    // Only the app's own pages may speak, and only text.
+    const auto* origin = static_cast<const std::string*>(
+        g_object_get_data(G_OBJECT(listener.view), "tidewisp-origin"));
+    const char* page = webkit_web_view_get_uri(listener.view);
+    if (origin == nullptr || page == nullptr || !isUrlOfOrigin(page, *origin)) {
+        return;
+    }
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!jsc_value_is_string(value)) {
+        return;
+    }
+    gchar* text = jsc_value_to_string(value);
+    const std::optional<std::string> spoken = spokenNoticeText(text != nullptr ? text : "");
+    g_free(text);
+    if (spoken) {
+        listener.speak(*spoken);
+    }
 }
 
 } // namespace
@@ -130,6 +159,17 @@ WebKitWebView* createWebView(WebKitWebContext* context, const WebViewOptions& op
     g_signal_connect(view, "decide-policy", G_CALLBACK(decidePolicy), origin);
     g_signal_connect(view, "create", G_CALLBACK(refuseNewWindow), nullptr);
     return view;
+}
+
+void listenForAnnouncements(WebKitWebView* view, std::function<void(const std::string&)> speak) {
+    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
+    const std::string signal = std::string("script-message-received::") + kAnnounceHandler;
+    g_signal_connect_data(
+        content, signal.c_str(), G_CALLBACK(receiveAnnouncement),
+        new AnnouncementListener{view, std::move(speak)},
+        [](gpointer owned, GClosure*) { delete static_cast<AnnouncementListener*>(owned); },
+        GConnectFlags{});
+    webkit_user_content_manager_register_script_message_handler(content, kAnnounceHandler);
 }
 
 void serveAutomationWith(WebKitWebContext* context, WebKitWebView* view,

@@ -6,6 +6,7 @@
 #include "base/semantic_version.h"
 #include "protocol/asset_protocol.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -34,6 +35,11 @@ void addOriginScopedScript(WebKitUserContentManager* content, const std::string&
                            const std::string& script);
 
 WebKitWebView* createWebView(WebKitWebContext* context, const WebViewOptions& options);
+
+// The page's one message to the shell: `window.webkit.messageHandlers.tidewispAnnounce
+// .postMessage(text)` from a page of the view's origin hands `speak` the text made safe to speak
+// (spokenNoticeText). Messages from elsewhere, or that are not text, are dropped.
+void listenForAnnouncements(WebKitWebView* view, std::function<void(const std::string&)> speak);
 
 // Answers every automation session on the context with `view`, reporting name "tidewisp" and
 // `version`. `view` must live as long as the context.

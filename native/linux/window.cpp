@@ -152,11 +152,16 @@ void applyWindowSpec(GtkWindow* window, const WindowSpec& spec, const RgbaImage&
 
 } // namespace
 
-GtkWidget* createWindow(const ShellPlan& plan, WebKitWebView* view) {
+GtkWidget* createWindow(const ShellPlan& plan, WebKitWebView* view, GtkWidget* notice) {
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     applyWindowSpec(GTK_WINDOW(window), plan.window, plan.window_icon);
     showBackgroundUntilLoaded(GTK_WINDOW(window), view, plan.background);
-    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    // The notice must be mapped to be spoken, so it lies over the view; clicks pass through it.
+    GtkWidget* overlay = gtk_overlay_new();
+    gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(view));
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay), notice);
+    gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay), notice, TRUE);
+    gtk_container_add(GTK_CONTAINER(window), overlay);
     return window;
 }
 

@@ -56,14 +56,6 @@ std::wstring itemName(ICoreWebView2ContextMenuItem& item) {
     return text;
 }
 
-bool toggleMute(ICoreWebView2& web_view) {
-    auto web_view_8 = queryAs<ICoreWebView2_8>(&web_view);
-    BOOL muted = FALSE;
-    if (!web_view_8 || FAILED(web_view_8->get_IsMuted(&muted)))
-        return false;
-    return SUCCEEDED(web_view_8->put_IsMuted(muted ? FALSE : TRUE));
-}
-
 // Builds the menu in place; returns the first failure.
 HRESULT makeMenuOurs(ICoreWebView2& web_view, ICoreWebView2Environment9& environment,
                      const ContextMenuActions& actions,
@@ -132,6 +124,14 @@ HRESULT makeMenuOurs(ICoreWebView2& web_view, ICoreWebView2Environment9& environ
 }
 
 } // namespace
+
+bool toggleMute(ICoreWebView2& web_view) {
+    auto web_view_8 = queryAs<ICoreWebView2_8>(&web_view);
+    BOOL muted = FALSE;
+    if (!web_view_8 || FAILED(web_view_8->get_IsMuted(&muted)))
+        return false;
+    return SUCCEEDED(web_view_8->put_IsMuted(muted ? FALSE : TRUE));
+}
 
 MenuItemRole menuItemRoleOf(std::wstring_view name, COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND kind) {
     if (kind == COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_SEPARATOR)

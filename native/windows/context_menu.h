@@ -26,6 +26,10 @@ struct ContextMenuActions {
 MenuItemRole menuItemRoleOf(std::wstring_view name,
                             webview2::COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND kind);
 
+// Mutes the web view's sound, or gives it back (the menu item and Ctrl+M); false where the
+// runtime has no mute.
+bool toggleMute(webview2::ICoreWebView2& web_view);
+
 // `actions` must outlive the web view.
 Expected<void, std::string> installContextMenu(webview2::ICoreWebView2& web_view,
                                                webview2::ICoreWebView2Environment& environment,

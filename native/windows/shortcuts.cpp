@@ -2,6 +2,7 @@
 #include "shortcuts.h"
 
 #include "com_object.h"
+#include "context_menu.h"
 #include "desktop/zoom_levels.h"
 #include "diagnostics.h"
 
@@ -93,9 +94,10 @@ Expected<void, std::string> installShortcuts(ICoreWebView2Controller& controller
         settings_3->put_AreBrowserAcceleratorKeysEnabled(FALSE);
 
     ICoreWebView2Controller* zoomed = &controller;
+    ICoreWebView2* muted = &web_view;
     auto on_key = makeHandler<ICoreWebView2AcceleratorKeyPressedEventHandler>(
-        [zoomed, window](ICoreWebView2Controller*,
-                         ICoreWebView2AcceleratorKeyPressedEventArgs* event) -> HRESULT {
+        [zoomed, muted, window](ICoreWebView2Controller*,
+                                ICoreWebView2AcceleratorKeyPressedEventArgs* event) -> HRESULT {
             if (!event)
                 return E_INVALIDARG;
             COREWEBVIEW2_KEY_EVENT_KIND kind = COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP;
@@ -123,6 +125,9 @@ Expected<void, std::string> installShortcuts(ICoreWebView2Controller& controller
                 break;
             case ShortcutAction::ZoomReset:
                 zoomed->put_ZoomFactor(kDefaultZoom);
+                break;
+            case ShortcutAction::ToggleMute:
+                toggleMute(*muted);
                 break;
             case ShortcutAction::Swallow:
                 break;

@@ -1,6 +1,7 @@
 // The window's keyboard shortcuts: Ctrl+Q and Ctrl+W close it, Ctrl+Plus, Ctrl+Minus and Ctrl+0
-// zoom the page, and the browser keys that would reload, navigate, print, find or inspect are
-// turned off (the runtime's own switch where it has one, and the shared key rule in any case).
+// zoom the page, Ctrl+M mutes and unmutes the music, and the browser keys that would reload,
+// navigate, print, find or inspect are turned off (the runtime's own switch where it has one,
+// and the shared key rule in any case).
 #pragma once
 
 #include "base/expected.h"

@@ -35,7 +35,8 @@ export function expectedBody(prompt) {
   );
 }
 
-// What the page shows of the chat, newest bubble first.
+// What the page shows of the chat, newest bubble first: the bottom-most first, whatever their
+// order in the document (which holds them oldest first, for screen readers).
 function readChat() {
   const list = document.querySelector('#siteGrid .flex-col-reverse');
   const heading = document.querySelector('label[for="chatSubmit"] > p');
@@ -45,20 +46,22 @@ function readChat() {
     return { left: r.left, right: r.right, top: r.top, bottom: r.bottom, width: r.width, height: r.height };
   };
   const bubbles = list
-    ? [...list.children].map((bubble) => {
-        const style = getComputedStyle(bubble);
-        const paragraph = bubble.querySelector('p');
-        return {
-          text: paragraph ? paragraph.textContent : null,
-          shownText: paragraph ? paragraph.innerText : null,
-          markupElements: paragraph ? paragraph.querySelectorAll('*').length : null,
-          poster: bubble.classList.contains('bg-blue-700') ? 'wrenna' : bubble.classList.contains('bg-green-600') ? 'user' : '?',
-          background: style.backgroundColor,
-          color: style.color,
-          box: box(bubble),
-          paragraphScroll: paragraph ? { scrollWidth: paragraph.scrollWidth, clientWidth: paragraph.clientWidth } : null,
-        };
-      })
+    ? [...list.children]
+        .sort((a, b) => b.getBoundingClientRect().bottom - a.getBoundingClientRect().bottom)
+        .map((bubble) => {
+          const style = getComputedStyle(bubble);
+          const paragraph = bubble.querySelector('p');
+          return {
+            text: paragraph ? paragraph.textContent : null,
+            shownText: paragraph ? paragraph.innerText : null,
+            markupElements: paragraph ? paragraph.querySelectorAll('*').length : null,
+            poster: bubble.classList.contains('bg-blue-700') ? 'wrenna' : bubble.classList.contains('bg-green-600') ? 'user' : '?',
+            background: style.backgroundColor,
+            color: style.color,
+            box: box(bubble),
+            paragraphScroll: paragraph ? { scrollWidth: paragraph.scrollWidth, clientWidth: paragraph.clientWidth } : null,
+          };
+        })
     : null;
   return {
     bubbles,
@@ -604,12 +607,15 @@ export function defineEngineSuite(engineName, launch, { inApp = false } = {}) {
       await waitForBubbles(2 * count, 90000);
       await new Promise((resolve) => setTimeout(resolve, 1000));
 
+      // As shown, newest (bottom-most) first.
       const bubbles = await page.evaluate(() =>
-        [...document.querySelector('#siteGrid .flex-col-reverse').children].map((bubble) => ({
-          text: bubble.querySelector('p').textContent,
-          user: bubble.classList.contains('bg-green-600'),
-          persona: bubble.classList.contains('bg-blue-700'),
-        })),
+        [...document.querySelector('#siteGrid .flex-col-reverse').children]
+          .sort((a, b) => b.getBoundingClientRect().bottom - a.getBoundingClientRect().bottom)
+          .map((bubble) => ({
+            text: bubble.querySelector('p').textContent,
+            user: bubble.classList.contains('bg-green-600'),
+            persona: bubble.classList.contains('bg-blue-700'),
+          })),
       );
       assert.equal(bubbles.length, 2 * count);
       const users = bubbles.filter((b) => b.user).map((b) => b.text).reverse();

@@ -1,11 +1,13 @@
 // Entry of the about page: a plain activation of "Home" switches to the home page in place
 // (its page payload from /index.txt: JSON with the title and the body content), and going back in history shows the about page again.
 
+import { keepTabInPage } from "./focus-cycle.js";
 import { startHomePage } from "./home.js";
 import { isPageEntry } from "./page-entry.js";
 
 const HOME_PATH = "/";
 const HOME_PAYLOAD = "/index.txt";
+const PROMPT_FIELD_ID = "chatSubmit";
 
 function isPlainActivation(event) {
   return (
@@ -53,6 +55,8 @@ export function startAboutPage(doc = document) {
     doc.title = homePage.title;
     view.scrollTo(0, 0);
     stopHome = startHomePage(doc);
+    // As on a fresh load: the keyboard (and a screen reader) land in the field.
+    doc.getElementById(PROMPT_FIELD_ID)?.focus({ preventScroll: true });
   }
 
   function showAbout() {
@@ -81,6 +85,7 @@ export function startAboutPage(doc = document) {
     showHome();
   });
 
+  keepTabInPage(doc);
   view.history.replaceState({ tidewispPage: "about" }, "");
   view.addEventListener("popstate", (event) => {
     if (event.state?.tidewispPage === "home" && homePage !== null) showHome();

@@ -1,8 +1,11 @@
-// Entry of the home page: attaches the chat panel, the picture fallbacks and the music to the
-// current document. The about page calls startHomePage() too after switching to home in place.
+// Entry of the home page: attaches the chat panel, the picture fallbacks, the music and the Tab
+// cycle to the current document. The about page calls startHomePage() too after switching to
+// home in place.
 
+import { announce } from "./announce.js";
 import { ChatPanel, findChatPanel } from "./chat-panel.js";
 import { newEntryID } from "./entry-id.js";
+import { keepTabInPage } from "./focus-cycle.js";
 import { startMediaPane } from "./media-pane.js";
 import { isPageEntry } from "./page-entry.js";
 import { askPersona } from "./persona.js";
@@ -10,8 +13,9 @@ import { askPersona } from "./persona.js";
 // Returns a function that detaches everything again (used when the about page comes back).
 export function startHomePage(doc = document) {
   const panelBox = findChatPanel(doc);
-  const panel = panelBox ? ChatPanel(panelBox, { askPersona, newEntryID }) : null;
+  const panel = panelBox ? ChatPanel(panelBox, { askPersona, newEntryID, announce }) : null;
   const stopMedia = startMediaPane(doc);
+  const stopTabCycle = keepTabInPage(doc);
   const view = doc.defaultView;
 
   let stopped = false;
@@ -20,6 +24,7 @@ export function startHomePage(doc = document) {
     stopped = true;
     panel?.detach();
     stopMedia();
+    stopTabCycle();
     view?.removeEventListener("pagehide", onPageHide);
   }
   // Leaving for good frees the in-memory music; a page kept for going back keeps it.

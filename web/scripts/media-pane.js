@@ -161,11 +161,55 @@ export function watchMusic(
   };
 }
 
+// The desktop's wish for less motion (GTK's gtk-enable-animations=false reaches the page as
+// prefers-reduced-motion): then the music does not start by itself and the animation stands
+// still. The one place that decides whether the music may start on its own.
+export function mayAutoplay(view) {
+  return !view?.matchMedia?.("(prefers-reduced-motion: reduce)")?.matches;
+}
+
+// Shows the animation's first frame in place of the animation: drawn once to a canvas, whose
+// picture becomes the element's source. Where that cannot be done, the animation is hidden.
+export function holdStill(img, { urls = URL } = {}) {
+  let stillUrl = null;
+  let stopped = false;
+  const freeze = () => {
+    if (img.naturalWidth === 0) return; // broken: its alternative text shows instead
+    try {
+      const canvas = img.ownerDocument.createElement("canvas");
+      canvas.width = img.naturalWidth;
+      canvas.height = img.naturalHeight;
+      canvas.getContext("2d").drawImage(img, 0, 0);
+      canvas.toBlob((blob) => {
+        if (!blob || stopped) return;
+        stillUrl = urls.createObjectURL(blob);
+        img.src = stillUrl;
+      });
+    } catch {
+      img.style.visibility = "hidden";
+    }
+  };
+  if (img.complete && img.naturalWidth > 0) freeze();
+  else img.addEventListener("load", freeze, { once: true });
+  return () => {
+    stopped = true;
+    img.removeEventListener("load", freeze);
+    if (stillUrl) urls.revokeObjectURL(stillUrl);
+  };
+}
+
 // Attaches to the media cell of the current home page; returns a function that stops it all.
 export function startMediaPane(doc) {
   const stops = [];
+  const moving = mayAutoplay(doc.defaultView);
   for (const img of doc.querySelectorAll("#siteGrid img")) stops.push(watchPicture(img));
+  const animation = doc.querySelector('#siteGrid img[src$=".gif"]');
+  if (animation && !moving) stops.push(holdStill(animation));
   const audio = doc.querySelector("#siteGrid audio");
-  if (audio) stops.push(watchMusic(audio));
+  if (audio && moving) stops.push(watchMusic(audio));
+  else if (audio) {
+    audio.autoplay = false;
+    audio.pause();
+  }
   return () => stops.forEach((stop) => stop());
 }

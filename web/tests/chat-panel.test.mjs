@@ -3,6 +3,7 @@
 
 import { test, describe, afterEach } from "node:test";
 import assert from "node:assert/strict";
+import { announce } from "../scripts/announce.js";
 import { ChatPanel, MessageBubble, findChatPanel, withoutRedundantEmojiSelectors } from "../scripts/chat-panel.js";
 import { HOME_BODY, pageWindow } from "./fixtures/pages.mjs";
 
@@ -12,7 +13,7 @@ afterEach(async () => {
 });
 
 // A home page with the panel attached; askPersona answers only when the test says so.
-function homeWithPanel({ newEntryID } = {}) {
+function homeWithPanel({ newEntryID, announced = [] } = {}) {
   window = pageWindow("/", HOME_BODY);
   const doc = window.document;
   const asked = [];
@@ -21,7 +22,11 @@ function homeWithPanel({ newEntryID } = {}) {
     new Promise((resolve) => {
       asked.push({ prompt, answer: resolve });
     });
-  const panel = ChatPanel(findChatPanel(doc), { askPersona, newEntryID: newEntryID ?? (() => `id-${++count}`) });
+  const panel = ChatPanel(findChatPanel(doc), {
+    askPersona,
+    newEntryID: newEntryID ?? (() => `id-${++count}`),
+    announce: (text) => announced.push(text),
+  });
   const field = doc.getElementById("chatSubmit");
   const list = doc.querySelector(".flex-col-reverse");
   const heading = doc.querySelector("label > p");
@@ -32,8 +37,10 @@ function homeWithPanel({ newEntryID } = {}) {
     form.dispatchEvent(event);
     return event;
   }
-  const texts = () => [...list.children].map((bubble) => bubble.textContent);
-  return { doc, panel, field, list, heading, asked, send, texts };
+  // As shown: the reversed column draws the lowest flex order at the bottom, newest first.
+  const shown = () => [...list.children].sort((a, b) => Number(a.style.order) - Number(b.style.order));
+  const texts = () => shown().map((bubble) => bubble.textContent);
+  return { doc, panel, field, list, heading, asked, send, shown, texts };
 }
 
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
@@ -49,12 +56,15 @@ describe("sending", () => {
     assert.equal(heading.className, "hidden");
     assert.deepEqual(asked.map((a) => a.prompt), ["Hi Wrenna"]);
     assert.deepEqual(panel.convo, [{ ID: "id-1", message: "Hi Wrenna", poster: "user" }]);
-    assert.equal(list.innerHTML, '<div class="inline-flex rounded-md p-4 m-2 max-w-80 md:max-w-prose self-end text-white bg-green-600"><p class="break-words overflow-hidden">Hi Wrenna</p></div>');
+    assert.equal(
+      list.innerHTML,
+      '<div class="inline-flex rounded-md p-4 m-2 max-w-80 md:max-w-prose self-end text-white bg-green-600" role="article" aria-label="You" style="order: 0;"><p class="break-words overflow-hidden">Hi Wrenna</p></div>',
+    );
 
     asked[0].answer("Hello! 🐟");
     await settle();
     assert.deepEqual(panel.convo[0], { ID: "id-2", message: "Hello! 🐟", poster: "wrenna" });
-    assert.equal(list.firstElementChild.className, "inline-flex rounded-md p-4 m-2 max-w-80 md:max-w-prose self-start text-white bg-blue-700");
+    assert.equal(list.lastElementChild.className, "inline-flex rounded-md p-4 m-2 max-w-80 md:max-w-prose self-start text-white bg-blue-700");
     assert.equal(list.children.length, 2);
     assert.equal(heading.className, "hidden");
   });
@@ -108,8 +118,8 @@ describe("sending", () => {
     send("?");
     asked[0].answer("");
     await settle();
-    assert.equal(list.firstElementChild.textContent, "");
-    assert.match(list.firstElementChild.className, /bg-blue-700/);
+    assert.equal(list.lastElementChild.textContent, "");
+    assert.match(list.lastElementChild.className, /bg-blue-700/);
   });
 
   test("an identifier failure at send is logged and leaves the panel as it was", (t) => {
@@ -176,6 +186,57 @@ describe("conversation", () => {
     assert.deepEqual(texts(), ["bye"]);
     send("not sent");
     assert.equal(asked.length, 1);
+  });
+});
+
+describe("for assistive technology", () => {
+  test("a named log, oldest first in the document, each bubble named after its sender; a Tab stop once it holds one", async () => {
+    const { list, asked, send, shown } = homeWithPanel();
+    assert.equal(list.getAttribute("role"), "log");
+    assert.equal(list.getAttribute("aria-label"), "Conversation");
+    assert.equal(list.getAttribute("tabindex"), null, "empty, it has no height: no Tab stop");
+    send("first");
+    send("second");
+    asked[1].answer("to second");
+    asked[0].answer("to first");
+    await settle();
+    assert.equal(list.tabIndex, 0);
+    const read = (bubbles) => bubbles.map((bubble) => `${bubble.getAttribute("role")} ${bubble.getAttribute("aria-label")}: ${bubble.textContent}`);
+    const oldestFirst = ["article You: first", "article You: second", "article Wrenna: to second", "article Wrenna: to first"];
+    assert.deepEqual(read([...list.children]), oldestFirst);
+    assert.deepEqual(read(shown()), [...oldestFirst].reverse());
+  });
+
+  test("busy while any reply is pending; each reply announced once as it arrives, none after the panel is gone", async () => {
+    const announced = [];
+    const { panel, list, asked, send } = homeWithPanel({ announced });
+    send("one");
+    send("two");
+    assert.equal(list.getAttribute("aria-busy"), "true");
+    asked[0].answer("Hi <b>there</b>");
+    await settle();
+    assert.equal(list.getAttribute("aria-busy"), "true");
+    asked[1].answer("");
+    await settle();
+    assert.equal(list.getAttribute("aria-busy"), null);
+    assert.deepEqual(announced, ["Wrenna: Hi <b>there</b>", "Wrenna: "]);
+
+    send("three");
+    panel.detach();
+    asked[2].answer("late");
+    await settle();
+    assert.equal(announced.length, 2);
+  });
+
+  test("announce reaches the shell's handler where there is one, and is silent elsewhere", () => {
+    const posted = [];
+    announce("Wrenna: hi", { webkit: { messageHandlers: { tidewispAnnounce: { postMessage: (text) => posted.push(text) } } } });
+    assert.deepEqual(posted, ["Wrenna: hi"]);
+    for (const scope of [{}, { webkit: {} }, { webkit: { messageHandlers: {} } }, { chrome: { webview: {} } }]) {
+      assert.doesNotThrow(() => announce("x", scope));
+    }
+    const refusing = { webkit: { messageHandlers: { tidewispAnnounce: { postMessage: () => { throw new Error("gone"); } } } } };
+    assert.doesNotThrow(() => announce("x", refusing));
   });
 });
 

@@ -184,6 +184,23 @@ const MD_UTILITIES = [
   [['md:grid-cols-2'], 'grid-template-columns: repeat(2, minmax(0, 1fr))'],
   [['md:grid-rows-1'], 'grid-template-rows: repeat(1, minmax(0, 1fr))'],
 ];
+// Added for assistive technology and the desktop's wishes, after the md: block: a focus ring on
+// the conversation only when the keyboard put it there, no smooth scrolling under reduced
+// motion, and colours that meet WCAG AA when more contrast is asked for.
+const ACCESSIBILITY_RULES = [
+  { prelude: '[role=log]:focus', body: 'outline: none' },
+  { prelude: '[role=log]:focus-visible', body: 'outline: 2px solid #ffffff; outline-offset: -2px' },
+  { prelude: '@media (prefers-reduced-motion:reduce)', rules: [{ prelude: '.scroll-smooth', body: 'scroll-behavior: auto' }] },
+  {
+    prelude: '@media (prefers-contrast:more)',
+    rules: [
+      { prelude: '.bg-green-500,.bg-green-600', body: 'background-color: #15803d' },
+      { prelude: '.border-green-600', body: 'border-color: #e5e7eb' },
+      { prelude: '.border-black', body: 'border-width: 2px; border-color: #e5e7eb' },
+      { prelude: '.placeholder\\:text-stone-500::placeholder', body: 'color: #d6d3d1' },
+    ],
+  },
+];
 
 const findings = [];
 const fail = (message) => findings.push(message);
@@ -399,6 +416,7 @@ function checkStylesheet() {
   });
   expected.push(...UTILITIES.map(utilityRule));
   expected.push({ prelude: '@media (min-width:768px)', rules: MD_UTILITIES.map(utilityRule) });
+  expected.push(...ACCESSIBILITY_RULES);
 
   const compare = (got, want, where) => {
     if (!got) return fail(`stylesheet: ${where}: missing "${want.prelude}{${want.body ?? '...'}}"`);
@@ -418,7 +436,7 @@ function checkStylesheet() {
     if (have !== need) fail(`stylesheet: ${where} "${want.prelude}": has {${got.body}}, wants {${want.body}}`);
   };
   expected.forEach((rule, k) => compare(rules[k], rule, `rule ${k + 1}`));
-  rules.slice(expected.length).forEach((rule) => fail(`stylesheet: extra rule "${rule.prelude}" after the md: block`));
+  rules.slice(expected.length).forEach((rule) => fail(`stylesheet: extra rule "${rule.prelude}" at the end`));
 }
 
 // ---------- documents
@@ -482,7 +500,7 @@ const BODIES = {
         el(
           'div',
           { class: 'flex flex-col size-full justify-end bg-gray-800' },
-          el('div', { class: 'flex flex-col-reverse overflow-auto scroll-smooth' }),
+          el('div', { class: 'flex flex-col-reverse overflow-auto scroll-smooth', role: 'log', 'aria-label': 'Conversation' }),
           el(
             'div',
             { class: 'flex items-center justify-center' },
@@ -498,6 +516,7 @@ const BODIES = {
                   type: 'text',
                   placeholder: 'Wrenna is waiting...',
                   autocomplete: 'off',
+                  'aria-label': 'Ask Wrenna',
                   class: 'appearance-none bg-transparent w-5/6 focus:outline-none leading-tight placeholder:text-stone-500',
                 }),
                 el('button', { type: 'submit', class: 'w-1/6 border-2 bg-green-500 border-green-600' }, 'Go!'),

@@ -3,7 +3,7 @@
 
 import { test, describe, afterEach } from "node:test";
 import assert from "node:assert/strict";
-import { id3v2TagsLength, watchPicture, watchMusic } from "../scripts/media-pane.js";
+import { id3v2TagsLength, startMediaPane, watchPicture, watchMusic } from "../scripts/media-pane.js";
 import { startAboutPage } from "../scripts/about.js";
 import { isPageEntry } from "../scripts/page-entry.js";
 import { ABOUT_BODY, HOME_BODY, HOME_ENTRY_SCRIPT, HOME_PAYLOAD, pageWindow } from "./fixtures/pages.mjs";
@@ -194,6 +194,58 @@ describe("music", () => {
   });
 });
 
+describe("reduced motion", () => {
+  // The home page's media pane started with the desktop asking for less motion, or not.
+  function mediaPane(reduced, { canDraw = true } = {}) {
+    window = pageWindow("/", HOME_BODY);
+    window.matchMedia = (query) => ({ matches: reduced && query === "(prefers-reduced-motion: reduce)" });
+    const doc = window.document;
+    const log = { paused: 0, fetched: [], drawn: [] };
+    const audio = doc.querySelector("audio");
+    audio.pause = () => log.paused++;
+    Object.defineProperty(audio, "error", { get: () => ({ code: 4 }) });
+    globalThis.fetch = async (url) => {
+      log.fetched.push(String(url));
+      throw new TypeError("offline");
+    };
+    window.HTMLCanvasElement.prototype.getContext = () => (canDraw ? { drawImage: (img) => log.drawn.push(img) } : null);
+    window.HTMLCanvasElement.prototype.toBlob = (callback) => callback(new Blob(["still"], { type: "image/png" }));
+    const animation = doc.querySelector('img[src="/cherry.gif"]');
+    Object.defineProperty(animation, "naturalWidth", { value: 540 });
+    Object.defineProperty(animation, "naturalHeight", { value: 304 });
+    const stop = startMediaPane(doc);
+    animation.dispatchEvent(new window.Event("load"));
+    return { audio, animation, log, stop };
+  }
+
+  test("asked for: the music does not start by itself, and the animation shows one still frame", async () => {
+    const { audio, animation, log, stop } = mediaPane(true);
+    await settle();
+    assert.equal(audio.autoplay, false);
+    assert.equal(log.paused, 1);
+    assert.deepEqual(log.fetched, [], "no copy of the music is made to be played");
+    assert.deepEqual(log.drawn, [animation]);
+    assert.match(animation.getAttribute("src"), /^blob:/);
+    stop();
+  });
+
+  test("asked for, where no frame can be drawn: the animation is hidden", () => {
+    const { animation } = mediaPane(true, { canDraw: false });
+    assert.equal(animation.style.visibility, "hidden");
+  });
+
+  test("not asked for: the music starts and the animation runs as before", async () => {
+    const { audio, animation, log, stop } = mediaPane(false);
+    await settle();
+    assert.equal(audio.autoplay, true);
+    assert.equal(log.paused, 0);
+    assert.deepEqual(log.fetched, ["http://127.0.0.1:8080/brooksong.mp3"]);
+    assert.deepEqual(log.drawn, []);
+    assert.equal(animation.getAttribute("src"), "/cherry.gif");
+    stop();
+  });
+});
+
 describe("about page", () => {
   // The about page with its script started; /index.txt is answered by `answer`.
   function aboutPage(answer = () => new Response(HOME_PAYLOAD, { headers: { "Content-Type": "text/plain" } })) {
@@ -231,6 +283,7 @@ describe("about page", () => {
     assert.equal(doc.title, "Tidewisp");
     assert.equal(doc.body.innerHTML, HOME_BODY);
     assert.equal(doc.body.className, "__className_aaf875");
+    assert.equal(doc.activeElement, doc.getElementById("chatSubmit"), "the focus lands in the field");
 
     // The home page behaves as when loaded directly: a send adds a bubble and hides the heading.
     doc.getElementById("chatSubmit").value = "hello";

@@ -219,7 +219,7 @@ class App:
     def field_focused(self):
         """The chat field holds the keyboard focus (so the home page has loaded)."""
         root = self.accessible()
-        field = root and find(root, "entry", "Ask Wrenna!")
+        field = root and find(root, "entry", "Ask Wrenna")
         return bool(field) and field.get_state_set().contains(Atspi.StateType.FOCUSED)
 
     def type_prompt(self, prompt):

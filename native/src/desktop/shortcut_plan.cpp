@@ -29,6 +29,8 @@ ShortcutAction ctrlCharacterAction(const KeyPress& press) {
         return ShortcutAction::ZoomOut;
     case '0':
         return ShortcutAction::ZoomReset;
+    case 'm':
+        return press.shift ? ShortcutAction::PassToPage : ShortcutAction::ToggleMute;
     default:
         break;
     }

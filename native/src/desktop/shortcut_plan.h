@@ -1,6 +1,6 @@
 // What a key press in the window does before the page sees it: the app's own shortcuts (close,
-// zoom), the browser keys that would reload, navigate, print, find or inspect (swallowed), and
-// everything else (passed to the page).
+// zoom, mute), the browser keys that would reload, navigate, print, find or inspect (swallowed),
+// and everything else (passed to the page).
 #pragma once
 
 namespace tidewisp {
@@ -29,7 +29,15 @@ struct KeyPress {
     bool alt = false;
 };
 
-enum class ShortcutAction { PassToPage, CloseWindow, ZoomIn, ZoomOut, ZoomReset, Swallow };
+enum class ShortcutAction {
+    PassToPage,
+    CloseWindow,
+    ZoomIn,
+    ZoomOut,
+    ZoomReset,
+    ToggleMute,
+    Swallow
+};
 
 ShortcutAction shortcutActionFor(const KeyPress& press);
 

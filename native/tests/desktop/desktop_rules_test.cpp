@@ -5,6 +5,7 @@
 #include "desktop/context_menu_plan.h"
 #include "desktop/ico_images.h"
 #include "desktop/shortcut_plan.h"
+#include "desktop/spoken_notice.h"
 #include "desktop/view_state.h"
 #include "desktop/web_process_recovery.h"
 #include "desktop/zoom_levels.h"
@@ -17,6 +18,7 @@
 #include <functional>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -87,6 +89,8 @@ TEST(Keys, ShortcutsBrowserKeysAndEditing) {
         {ctrl('=', true), ShortcutAction::ZoomIn},
         {ctrl('-'), ShortcutAction::ZoomOut},
         {ctrl('0'), ShortcutAction::ZoomReset},
+        {ctrl('m'), ShortcutAction::ToggleMute},
+        {ctrl('m', true), ShortcutAction::PassToPage},
         {ctrl('r'), ShortcutAction::Swallow},
         {ctrl('r', true), ShortcutAction::Swallow},
         {ctrl('p'), ShortcutAction::Swallow},
@@ -112,6 +116,8 @@ TEST(Keys, ShortcutsBrowserKeysAndEditing) {
         {{KeyboardKey::Left, 0, 0, true}, ShortcutAction::PassToPage},
         {{KeyboardKey::Left}, ShortcutAction::PassToPage},
         {{KeyboardKey::Character, 'r'}, ShortcutAction::PassToPage},
+        {{KeyboardKey::Character, 'm'}, ShortcutAction::PassToPage},
+        {{KeyboardKey::Character, 'm', 0, true, false, true}, ShortcutAction::PassToPage},
         {{KeyboardKey::Character, 'q', 0, true, false, true}, ShortcutAction::PassToPage},
         {{KeyboardKey::Function, 0, 1}, ShortcutAction::PassToPage},
         {{KeyboardKey::Other, 0, 0, true}, ShortcutAction::PassToPage},
@@ -121,6 +127,34 @@ TEST(Keys, ShortcutsBrowserKeysAndEditing) {
             << "key " << static_cast<int>(c.press.key) << " '" << c.press.character << "' F"
             << c.press.function_number << (c.press.ctrl ? " ctrl" : "")
             << (c.press.shift ? " shift" : "") << (c.press.alt ? " alt" : "");
+    }
+}
+
+TEST(SpokenNotice, PlainBoundedTextOrNothing) {
+    const std::string ellipsis = "\u2026";
+    const std::string e_acute = "\u00e9";
+    std::string many_e;
+    for (int i = 0; i < 1001; ++i) {
+        many_e += e_acute;
+    }
+    struct Case {
+        std::string message;
+        std::optional<std::string> spoken;
+    };
+    const Case cases[] = {
+        {"Wrenna: Hello! \U0001F41F", "Wrenna: Hello! \U0001F41F"},
+        {"  line one\n\tline two \r\n", "line one line two"},
+        {std::string("a\001\177 b\302\205c\0d", 10), "a b c d"}, // C0, DEL, NEL, NUL
+        {"a\377\376b", "a\uFFFD\uFFFDb"},
+        {"", std::nullopt},
+        {" \n\x1b ", std::nullopt},
+        {std::string(1000, 'x'), std::string(1000, 'x')},
+        {std::string(1001, 'x'), std::string(1000, 'x') + ellipsis},
+        {std::string(999, 'x') + " yy", std::string(999, 'x') + ellipsis},
+        {many_e, many_e.substr(0, 1000 * e_acute.size()) + ellipsis},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(spokenNoticeText(c.message), c.spoken) << c.message.substr(0, 40);
     }
 }
 
