@@ -81,6 +81,8 @@ export function tagStripper() {
 const MP3 = "audio/mpeg";
 const RETRIES = 3;
 const RETRY_DELAY_MS = 250;
+// Bytes gathered for one append to the MediaSource at most.
+const APPEND_SIZE = 256 * 1024;
 // Schemes the engines stream media from themselves; from any other (the app's own on Linux)
 // WebKitGTK refuses, so the page goes for its copy without waiting for the refusal.
 const STREAMED_SCHEMES = ["http:", "https:", "file:", "blob:", "data:"];
@@ -141,11 +143,18 @@ export function watchMusic(
     return bytes.subarray(id3v2TagsLength(bytes));
   }
 
-  // Feeds the tagless bytes into the source as they arrive: whatever came in while the buffer
-  // was busy goes in as one append. The stream ends when the file does; a read that fails ends
-  // it as a network error, which the element reports (and the retries take up).
+  // Feeds the tagless bytes into the source as they arrive: gathered in one reused buffer
+  // (appendBuffer copies what it is given), which goes in whenever the source buffer is idle. A
+  // full buffer waits for the append before more is read. The stream ends when the file does; a
+  // read that fails ends it as a network error, which the element reports (and the retries
+  // take up).
   function feed(source, buffer, reader) {
     const stripper = tagStripper();
+    const gathered = new Uint8Array(APPEND_SIZE);
+    let filled = 0;
+    let pending = null; // bytes that did not fit yet
+    let done = false;
+    let appended = () => {};
     const endStream = (error) => {
       try {
         source.endOfStream(error);
@@ -153,37 +162,49 @@ export function watchMusic(
         // Already ended or closed: nothing left to tell.
       }
     };
-    const queue = [];
-    let done = false;
-    const appendQueued = () => {
+    const gather = () => {
+      const taken = Math.min(pending.length, gathered.length - filled);
+      gathered.set(pending.subarray(0, taken), filled);
+      filled += taken;
+      pending = taken === pending.length ? null : pending.subarray(taken);
+    };
+    const appendGathered = () => {
       if (source.readyState !== "open" || buffer.updating) return;
-      if (queue.length > 0) {
-        const size = queue.reduce((sum, piece) => sum + piece.length, 0);
-        const piece = queue.length === 1 ? queue[0] : new Uint8Array(size);
-        if (queue.length > 1) queue.reduce((at, part) => (piece.set(part, at), at + part.length), 0);
-        queue.length = 0;
+      if (pending) gather();
+      if (filled > 0) {
         try {
-          buffer.appendBuffer(piece);
+          buffer.appendBuffer(gathered.subarray(0, filled));
         } catch {
           // Refused (e.g. over the engine's quota): the element reports the error.
           if (reader === reading) stopReading();
           endStream("decode");
         }
+        filled = 0;
       } else if (done) {
         endStream();
       }
     };
-    buffer.addEventListener("updateend", appendQueued);
+    buffer.addEventListener("updateend", () => {
+      appendGathered();
+      appended();
+    });
     const pump = async () => {
       try {
         for (;;) {
           const { value, done: finished } = await reader.read();
           if (reader !== reading) return;
-          const piece = finished ? stripper.end() : stripper.push(value);
-          if (piece) queue.push(piece);
+          pending = finished ? stripper.end() : stripper.push(value);
           done = finished;
-          appendQueued();
-          if (finished) return;
+          if (pending) gather();
+          appendGathered();
+          while (pending && reader === reading) {
+            await new Promise((resolve) => (appended = resolve));
+            if (pending) gather();
+          }
+          if (finished) {
+            reading = null;
+            return;
+          }
         }
       } catch {
         if (reader === reading && source.readyState === "open") endStream("network");
