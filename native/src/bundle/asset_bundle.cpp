@@ -84,8 +84,8 @@ std::optional<std::vector<std::uint8_t>> decodeAssetPrefix(const AssetEntry& ent
         out.reserve(wanted);
         for (const auto part : *parts) {
             out.insert(out.end(), part.begin(),
-                       part.begin() + static_cast<std::ptrdiff_t>(
-                                          std::min(part.size(), wanted - out.size())));
+                       part.begin() +
+                           static_cast<std::ptrdiff_t>(std::min(part.size(), wanted - out.size())));
         }
         return out;
     }

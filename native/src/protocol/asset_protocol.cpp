@@ -183,8 +183,7 @@ std::string resolveAssetPath(std::string_view request_uri) {
 Expected<AssetResponse, AssetNotFound> serveAsset(const AssetProtocol& protocol,
                                                   const AssetRequest& request) {
     const std::string lookup_path = resolveAssetPath(request.uri);
-    const auto range_header =
-        protocol.answers_ranges ? rangeHeader(request.headers) : std::nullopt;
+    const auto range_header = protocol.answers_ranges ? rangeHeader(request.headers) : std::nullopt;
     for (const Candidate& candidate : kCandidates) {
         if (candidate.reported) {
             reportFallback(protocol, lookup_path);
@@ -208,10 +207,10 @@ Expected<AssetResponse, AssetNotFound> serveAsset(const AssetProtocol& protocol,
         if (range) {
             keepRange(response.body, *range);
             response.status = 206;
-            response.headers.emplace_back("Content-Range",
-                                          "bytes " + std::to_string(range->first) + "-" +
-                                              std::to_string(range->last) + "/" +
-                                              std::to_string(entry->decoded_size));
+            response.headers.emplace_back("Content-Range", "bytes " + std::to_string(range->first) +
+                                                               "-" + std::to_string(range->last) +
+                                                               "/" +
+                                                               std::to_string(entry->decoded_size));
         }
         return response;
     }
@@ -251,8 +250,7 @@ std::optional<ByteRange> byteRangeFor(std::string_view header, std::size_t size)
         }
         return ByteRange{size - std::min(*last, size), size - 1};
     }
-    if (*first >= size || (last && *last < *first) ||
-        (!last && dash + 1 != spec.size())) {
+    if (*first >= size || (last && *last < *first) || (!last && dash + 1 != spec.size())) {
         return std::nullopt;
     }
     return ByteRange{*first, last ? std::min(*last, size - 1) : size - 1};

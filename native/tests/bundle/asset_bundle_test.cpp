@@ -138,9 +138,10 @@ TEST(DecodeAssetPrefix, GivesTheFirstBytesOfCompressedAndStoredFilesAlike) {
                                        whole.size() - 1, whole.size(), whole.size() + 5}) {
             const auto prefix = decodeAssetPrefix(*entry, size);
             ASSERT_TRUE(prefix) << file << " " << size;
-            EXPECT_EQ(*prefix, std::vector<std::uint8_t>(
-                                   whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(
-                                                                      std::min(size, whole.size()))))
+            EXPECT_EQ(*prefix,
+                      std::vector<std::uint8_t>(whole.begin(),
+                                                whole.begin() + static_cast<std::ptrdiff_t>(
+                                                                    std::min(size, whole.size()))))
                 << file << " " << size;
         }
     }

@@ -159,7 +159,8 @@ TEST(ServeAsset, AnswersOneByteRangeWhenAskedTo) {
     ASSERT_TRUE(document);
     EXPECT_EQ(document->status, 200);
     EXPECT_EQ(flatBody(document->body), fixtureFile("index.html"));
-    const auto past_end = request("/about.txt", ("bytes=" + std::to_string(text.size()) + "-").c_str());
+    const auto past_end =
+        request("/about.txt", ("bytes=" + std::to_string(text.size()) + "-").c_str());
     ASSERT_TRUE(past_end);
     EXPECT_EQ(past_end->status, 200);
     EXPECT_EQ(flatBody(past_end->body), text);
