@@ -2,6 +2,9 @@
 // the three documents, the page payloads the in-place switch inserts, the
 // stylesheet, the fonts it names, the media and the page scripts. out/ ends up
 // holding exactly these files, so the native bundle packs nothing stale.
+// A document with an entry script gets a modulepreload hint for every module
+// that script imports, directly or not, so that all of them are asked for in
+// one round instead of one round per level of imports.
 //
 //   node web/build.mjs [--out DIR] [--stamp FILE]
 //
@@ -65,6 +68,42 @@ export function pagePayload(html, scriptName, pageName = 'page') {
   return JSON.stringify({ title: title[1], body: bodyPayload(html, scriptName, pageName) });
 }
 
+// The relative modules a script imports statically ("./x.js"), in order of appearance.
+export function staticImports(source) {
+  const names = [];
+  const pattern = /^\s*(?:import|export)\b[^;'"]*?\bfrom\s*(['"])\.\/([^'"]+)\1|^\s*import\s*(['"])\.\/([^'"]+)\3/gm;
+  for (const match of source.matchAll(pattern)) names.push(match[2] ?? match[4]);
+  return names;
+}
+
+// Every module `entry` imports, directly or through others, breadth first, without the entry.
+// `sourceOf` gives a script's text by name (null when there is none).
+export function moduleGraph(entry, sourceOf) {
+  const seen = new Set([entry]);
+  const order = [];
+  for (let queue = [entry]; queue.length > 0; ) {
+    const name = queue.shift();
+    const source = sourceOf(name);
+    if (source === null) throw new BuildError(`${name}: imported but not in web/scripts`);
+    for (const imported of staticImports(source)) {
+      if (seen.has(imported)) continue;
+      seen.add(imported);
+      order.push(imported);
+      queue.push(imported);
+    }
+  }
+  return order;
+}
+
+// The document with one modulepreload hint per module its entry script needs, at the end of
+// its head.
+export function withModulePreloads(html, modules, pageName = 'page') {
+  const close = html.indexOf('</head>');
+  if (close < 0) throw new BuildError(`${pageName}: no </head>`);
+  const hints = modules.map((name) => `<link rel="modulepreload" href="/${SCRIPT_DIR_KEY}/${name}">\n`).join('');
+  return html.slice(0, close) + hints + html.slice(close);
+}
+
 // Font files named by the stylesheet's url()s, in order of appearance.
 export function stylesheetFonts(css) {
   const prefix = `/${FONT_DIR_KEY}/`;
@@ -106,15 +145,6 @@ export function planOutput(sourceDir = webDir) {
   const files = new Map();
   const missing = [];
 
-  for (const page of PAGES) {
-    const html = readText(path.join(sourceDir, 'pages', `${page.name}.html`));
-    if (page.entryScript === null) {
-      if (/<script\b/i.test(html)) throw new BuildError(`${page.name}.html: must carry no script`);
-    } else if (page.payload) {
-      files.set(`${page.name}.txt`, Buffer.from(pagePayload(html, page.entryScript, `${page.name}.html`)));
-    }
-    files.set(`${page.name}.html`, Buffer.from(html));
-  }
 
   const cssBytes = readBytes(path.join(sourceDir, 'styles', 'site.css'));
   files.set(STYLESHEET_KEY, cssBytes);
@@ -136,10 +166,20 @@ export function planOutput(sourceDir = webDir) {
       files.set(`${SCRIPT_DIR_KEY}/${script}`, readBytes(source));
     }
   }
+  const scriptSource = (name) => files.get(`${SCRIPT_DIR_KEY}/${name}`)?.toString('utf8') ?? null;
   for (const page of PAGES) {
-    if (page.entryScript && !files.has(`${SCRIPT_DIR_KEY}/${page.entryScript}`)) {
-      missing.push(`web/scripts/${page.entryScript}`);
+    let html = readText(path.join(sourceDir, 'pages', `${page.name}.html`));
+    if (page.entryScript === null) {
+      if (/<script\b/i.test(html)) throw new BuildError(`${page.name}.html: must carry no script`);
+    } else if (page.payload) {
+      files.set(`${page.name}.txt`, Buffer.from(pagePayload(html, page.entryScript, `${page.name}.html`)));
     }
+    if (page.entryScript && scriptSource(page.entryScript) === null) {
+      missing.push(`web/scripts/${page.entryScript}`);
+    } else if (page.entryScript) {
+      html = withModulePreloads(html, moduleGraph(page.entryScript, scriptSource), `${page.name}.html`);
+    }
+    files.set(`${page.name}.html`, Buffer.from(html));
   }
   return { files, missing };
 }

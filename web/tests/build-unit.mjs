@@ -10,7 +10,7 @@ import path from 'node:path';
 import test from 'node:test';
 import { fileURLToPath } from 'node:url';
 
-import { bodyPayload, pagePayload, planOutput, stylesheetFonts, writeOutput } from '../build.mjs';
+import { bodyPayload, moduleGraph, pagePayload, planOutput, stylesheetFonts, withModulePreloads, writeOutput } from '../build.mjs';
 
 const webDir = path.dirname(path.dirname(fileURLToPath(import.meta.url)));
 
@@ -50,6 +50,23 @@ test('pagePayload: JSON of the title and the body, which no sniffer takes for a 
   assert.deepEqual(JSON.parse(text), { title: 'Tidewisp', body: '<div><h1>About</h1></div>' });
   assert.ok(text.startsWith('{'));
   assert.throws(() => pagePayload(html.replace(/<title>.*<\/title>/, ''), 'about.js'), /no <title>/);
+});
+
+test('moduleGraph: every module an entry needs, once, breadth first; preload hints end the head', () => {
+  const scripts = {
+    'entry.js': 'import { a } from "./a.js";\nimport {\n  b,\n} from \'./b.js\';\nimport "./side.js";\nconst later = () => import("./lazy.js");',
+    'a.js': 'export { c } from "./c.js";\nimport { b } from "./b.js";\n// import { x } from "./commented.js" is no import\n',
+    'b.js': 'import { entry } from "./entry.js";\nimport { readFileSync } from "node:fs";',
+    'c.js': 'export const c = 1;',
+    'side.js': '',
+  };
+  const sourceOf = (name) => scripts[name] ?? null;
+  assert.deepEqual(moduleGraph('entry.js', sourceOf), ['a.js', 'b.js', 'side.js', 'c.js']);
+  assert.throws(() => moduleGraph('entry.js', (name) => (name === 'c.js' ? null : sourceOf(name))), /c\.js: imported but not in web\/scripts/);
+  assert.equal(
+    withModulePreloads('<html><head><title>T</title></head><body></body></html>', ['a.js']),
+    '<html><head><title>T</title><link rel="modulepreload" href="/_quarn/static/chunks/a.js">\n</head><body></body></html>',
+  );
 });
 
 test('stylesheetFonts: only files of the static media folder', () => {

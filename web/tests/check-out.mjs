@@ -603,6 +603,23 @@ function parseDocument(window, html) {
   return new window.DOMParser().parseFromString(html, 'text/html');
 }
 
+const PAGE_ENTRIES = { 'index.html': 'home.js', 'about.html': 'about.js', '404.html': null };
+
+// The modules `entry` imports from its folder, directly or not (the entry itself left out).
+function importedModules(entry) {
+  const found = new Set();
+  const visit = (module) => {
+    for (const [, name] of readOut(`${CHUNKS_DIR}/${module}`).toString('utf8').matchAll(/from\s+"\.\/([\w.-]+\.js)"/g)) {
+      if (name !== entry && !found.has(name)) {
+        found.add(name);
+        visit(name);
+      }
+    }
+  };
+  visit(entry);
+  return found;
+}
+
 function checkDocument(window, name) {
   const html = readOut(name).toString('utf8');
   if (!/^<!DOCTYPE html>/i.test(html)) fail(`${name}: does not start with <!DOCTYPE html>`);
@@ -611,7 +628,16 @@ function checkDocument(window, name) {
 
   const head = [...doc.head.children];
   HEADS[name].forEach((want, k) => compareElement(head[k], want, `${name} head`));
-  head.slice(HEADS[name].length).forEach((extra) => fail(`${name} head: unexpected ${extra.outerHTML}`));
+  const hints = new Set(head.slice(HEADS[name].length).map((extra) => {
+    if (extra.localName !== 'link' || extra.getAttribute('rel') !== 'modulepreload') fail(`${name} head: unexpected ${extra.outerHTML}`);
+    return extra.getAttribute('href');
+  }));
+  // Every module the entry needs is hinted, so that all come in one round; nothing else is.
+  const entry = PAGE_ENTRIES[name];
+  const wanted = entry ? [...importedModules(entry)].map((module) => `/${CHUNKS_DIR}/${module}`) : [];
+  if (JSON.stringify([...hints].sort()) !== JSON.stringify(wanted.sort())) {
+    fail(`${name} head: modulepreload hints ${JSON.stringify([...hints])}, want ${JSON.stringify(wanted)}`);
+  }
 
   if (doc.body.getAttribute('class') !== '__className_aaf875') fail(`${name}: body class is not __className_aaf875`);
   const body = [...doc.body.children];

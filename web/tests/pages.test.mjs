@@ -3,7 +3,7 @@
 
 import { test, describe, afterEach } from "node:test";
 import assert from "node:assert/strict";
-import { id3v2TagsLength, startMediaPane, watchPicture, watchMusic } from "../scripts/media-pane.js";
+import { id3v2TagsLength, startMediaPane, tagStripper, watchPicture, watchMusic } from "../scripts/media-pane.js";
 import { startAboutPage } from "../scripts/about.js";
 import { isPageEntry } from "../scripts/page-entry.js";
 import { ABOUT_BODY, HOME_BODY, HOME_ENTRY_SCRIPT, HOME_PAYLOAD, pageWindow } from "./fixtures/pages.mjs";
@@ -58,10 +58,20 @@ describe("music", () => {
       ["size past the end: no tag", [...id3(0, [0, 0, 1, 0]), ...FRAMES], 0],
       ["cut-off header", [0x49, 0x44, 0x33, 4, 0], 0],
     ];
-    for (const [name, bytes, length] of cases) assert.equal(id3v2TagsLength(new Uint8Array(bytes)), length, name);
+    for (const [name, bytes, length] of cases) {
+      assert.equal(id3v2TagsLength(new Uint8Array(bytes)), length, name);
+      // Arriving in two pieces, cut anywhere, the stripped stream is the same.
+      for (let cut = 0; cut <= bytes.length; cut++) {
+        const stripper = tagStripper();
+        const out = [bytes.slice(0, cut), bytes.slice(cut)].flatMap((piece) => [...(stripper.push(new Uint8Array(piece)) ?? [])]);
+        out.push(...(stripper.end() ?? []));
+        assert.deepEqual(out, bytes.slice(length), `${name}, cut at ${cut}`);
+      }
+    }
   });
 
-  // A MediaSource that records what it is given; the element opens it with open().
+  // A MediaSource that records what it is given; the element opens it with open(). Its buffer is
+  // busy from each append until the next turn of the event loop.
   class FakeMediaSource extends EventTarget {
     static supported = true;
     static isTypeSupported = (type) => FakeMediaSource.supported && type === "audio/mpeg";
@@ -71,13 +81,20 @@ describe("music", () => {
     addSourceBuffer(type) {
       assert.equal(type, "audio/mpeg");
       const buffer = new EventTarget();
+      buffer.updating = false;
       buffer.appendBuffer = (bytes) => {
+        assert.equal(buffer.updating, false, "one append at a time");
+        buffer.updating = true;
         this.appended.push([...bytes]);
-        setTimeout(() => buffer.dispatchEvent(new Event("updateend")));
+        setTimeout(() => {
+          buffer.updating = false;
+          buffer.dispatchEvent(new Event("updateend"));
+        });
       };
       return buffer;
     }
     endOfStream(error) {
+      assert.equal(this.readyState, "open");
       this.ended.push(error ?? "");
       this.readyState = "ended";
     }
@@ -91,11 +108,12 @@ describe("music", () => {
 
   // An audio element whose error code the test sets, with fetch, object URLs and MediaSource stubbed.
   function music({
+    origin,
     failedBefore = null,
     mediaSource = true,
     answer = () => new Response(new Uint8Array(TAGGED), { headers: { "Content-Type": "audio/mpeg" } }),
   } = {}) {
-    window = pageWindow("/", HOME_BODY);
+    window = pageWindow("/", HOME_BODY, origin);
     const audio = window.document.querySelector("audio");
     let error = failedBefore === null ? null : { code: failedBefore };
     Object.defineProperty(audio, "error", { get: () => error });
@@ -104,7 +122,7 @@ describe("music", () => {
       log.played++;
     };
     const urls = {
-      createObjectURL: (object) => `blob:http://127.0.0.1:8080/${log.objects.push(object)}`,
+      createObjectURL: (object) => `blob:${window.location.origin}/${log.objects.push(object)}`,
       revokeObjectURL: (url) => log.revoked.push(url),
     };
     const fetchImpl = async (url) => {
@@ -132,9 +150,55 @@ describe("music", () => {
     const [source] = log.objects;
     source.open();
     assert.deepEqual(log.revoked, ["blob:http://127.0.0.1:8080/1"], "freed once attached");
-    await settle();
+    for (let i = 0; i < 5; i++) await settle();
     assert.deepEqual(source.appended, [FRAMES]);
     assert.deepEqual(source.ended, [""], "the stream ends after the one append");
+  });
+
+  test("on a scheme the engine does not stream from, the copy is asked for at once and fed as it arrives", async () => {
+    // The body arrives in pieces the test hands over; the tag is cut across the first two.
+    let body;
+    const answer = () =>
+      new Response(new ReadableStream({ start: (controller) => (body = controller) }), { headers: { "Content-Type": "audio/mpeg" } });
+    const { audio, log, start } = music({ origin: "tidewisp://localhost", answer });
+    start();
+    await settle();
+    assert.deepEqual(log.fetched, ["tidewisp://localhost/brooksong.mp3"], "no error waited for");
+    assert.equal(log.played, 1, "played before any byte arrived");
+    const [source] = log.objects;
+    source.open();
+    const more = [0xff, 0xfb, 0x90, 0x44];
+    for (const piece of [TAGGED.slice(0, 5), TAGGED.slice(5), more]) {
+      body.enqueue(new Uint8Array(piece));
+      for (let i = 0; i < 3; i++) await settle();
+    }
+    assert.deepEqual(source.appended, [FRAMES, more], "each piece appended once it came, the tag left out");
+    assert.deepEqual(source.ended, [], "open while the file is still arriving");
+    body.close();
+    for (let i = 0; i < 3; i++) await settle();
+    assert.deepEqual(source.ended, [""]);
+    assert.match(audio.src, /^blob:/);
+  });
+
+  test("a body that fails half-way ends the stream as a network error; stop cancels the reading", async () => {
+    let body;
+    let cancelled = false;
+    const answer = () =>
+      new Response(new ReadableStream({ start: (controller) => (body = controller), cancel: () => (cancelled = true) }));
+    const { log, fail, start } = music({ origin: "tidewisp://localhost", answer });
+    const stop = start();
+    await settle();
+    log.objects[0].open();
+    body.enqueue(new Uint8Array(FRAMES));
+    await settle();
+    body.error(new Error("gone"));
+    for (let i = 0; i < 3; i++) await settle();
+    assert.deepEqual(log.objects[0].ended, ["network"]);
+    await fail(3);
+    assert.equal(log.fetched.length, 2, "fetched anew");
+    stop();
+    await settle();
+    assert.ok(cancelled, "the second reading was cancelled");
   });
 
   test("without MediaSource support the copy is a blob, freed on stop", async () => {

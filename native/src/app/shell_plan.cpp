@@ -150,6 +150,10 @@ Expected<ShellPlan, std::string> planShell(const AppDescriptor& descriptor,
 
     plan.assets = descriptor.assets;
     plan.protocol = AssetProtocol{plan.origin, plan.assets.get()};
+    // WebKitGTK cannot play media from the scheme, yet its media sniffer asks for the first
+    // bytes of the music; answered whole, it read all 7.7 MB. WebView2 plays from the scheme as
+    // it is answered now, so Windows keeps whole answers.
+    plan.protocol.answers_ranges = platform.system == Platform::Linux;
     return plan;
 }
 

@@ -3,6 +3,7 @@
 
 #include <brotli/decode.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -67,15 +68,24 @@ std::optional<std::vector<std::span<const std::uint8_t>>> storedContent(const As
 }
 
 std::optional<std::vector<std::uint8_t>> decodeAssetEntry(const AssetEntry& entry) {
+    return decodeAssetPrefix(entry, entry.decoded_size);
+}
+
+std::optional<std::vector<std::uint8_t>> decodeAssetPrefix(const AssetEntry& entry,
+                                                           std::size_t size) {
+    const bool whole = size >= entry.decoded_size;
+    const std::size_t wanted = whole ? entry.decoded_size : size;
     // Media barely compresses, so the generator's streams for it are usually in stored form.
     // Copying those straight out skips libbrotli's detour through its 4 MB ring buffer, which
     // made a large file cost three times a memcpy. Every other stream, damaged ones included,
     // goes to libbrotli, which has the last word.
     if (const auto parts = storedContent(entry)) {
         std::vector<std::uint8_t> out;
-        out.reserve(entry.decoded_size);
+        out.reserve(wanted);
         for (const auto part : *parts) {
-            out.insert(out.end(), part.begin(), part.end());
+            out.insert(out.end(), part.begin(),
+                       part.begin() +
+                           static_cast<std::ptrdiff_t>(std::min(part.size(), wanted - out.size())));
         }
         return out;
     }
@@ -84,10 +94,28 @@ std::optional<std::vector<std::uint8_t>> decodeAssetEntry(const AssetEntry& entr
     if (!decoder) {
         return std::nullopt;
     }
-    std::vector<std::uint8_t> out;
-    out.reserve(entry.decoded_size);
     std::size_t available_in = entry.data.size();
     const std::uint8_t* next_in = entry.data.data();
+    if (!whole) {
+        // Into a buffer of just that size: the decoder stops once it is full.
+        std::vector<std::uint8_t> out(wanted);
+        std::uint8_t* next_out = out.data();
+        std::size_t available_out = wanted;
+        while (available_out > 0) {
+            const std::size_t in_before = available_in;
+            const std::size_t out_before = available_out;
+            const BrotliDecoderResult result = BrotliDecoderDecompressStream(
+                decoder.get(), &available_in, &next_in, &available_out, &next_out, nullptr);
+            if (result == BROTLI_DECODER_RESULT_ERROR ||
+                (result == BROTLI_DECODER_RESULT_SUCCESS && available_out > 0) ||
+                (available_in == in_before && available_out == out_before)) {
+                return std::nullopt; // damaged, shorter than recorded, or stuck
+            }
+        }
+        return out;
+    }
+    std::vector<std::uint8_t> out;
+    out.reserve(wanted);
     // Measured: taking output straight from the decoder's ring buffer beats both the one-shot
     // call and decoding through a small bounce buffer, for media and for scripts alike.
     for (;;) {

@@ -25,6 +25,11 @@ std::optional<std::vector<std::span<const std::uint8_t>>> storedContent(const As
 // end, or decodes to a length other than the recorded one.
 std::optional<std::vector<std::uint8_t>> decodeAssetEntry(const AssetEntry& entry);
 
+// The first `size` bytes of the file (all of it when `size` reaches the recorded length), decoded
+// no further than needed; nothing when the stream is damaged before they are out.
+std::optional<std::vector<std::uint8_t>> decodeAssetPrefix(const AssetEntry& entry,
+                                                           std::size_t size);
+
 // The decompressed bytes of the file, a fresh buffer on every call; nothing when the key is
 // absent or its stream does not decode.
 std::optional<std::vector<std::uint8_t>> get(const AssetBundle& bundle, const AssetKey& key);

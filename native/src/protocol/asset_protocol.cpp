@@ -5,6 +5,7 @@
 #include "base/utf8.h"
 #include "protocol/content_type.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace tidewisp {
@@ -89,18 +90,46 @@ AssetKey candidateKey(const Candidate& candidate, const std::string& lookup_path
     return assetKeyFrom(lookup_path + std::string(candidate.suffix));
 }
 
-// The file under `key`, pieces borrowed from the bundle where it is stored whole; nothing when
-// the key is absent or its stream is damaged.
-std::optional<AssetBody> readBody(const AssetBundle* bundle, const AssetKey& key) {
-    const AssetEntry* entry = bundle != nullptr ? findAssetEntry(*bundle, key.text) : nullptr;
-    if (entry == nullptr) {
-        return std::nullopt;
+// The file behind `entry` up to byte `end` (exclusive), pieces borrowed from the bundle where
+// it is stored whole; nothing when its stream is damaged.
+std::optional<AssetBody> readBody(const AssetEntry& entry, std::size_t end) {
+    if (auto stored = storedContent(entry)) {
+        return AssetBody{{}, std::move(*stored), entry.data};
     }
-    if (auto stored = storedContent(*entry)) {
-        return AssetBody{{}, std::move(*stored), entry->data};
+    if (auto decoded = decodeAssetPrefix(entry, end)) {
+        return AssetBody{std::move(*decoded), {}, entry.data};
     }
-    if (auto decoded = decodeAssetEntry(*entry)) {
-        return AssetBody{std::move(*decoded), {}, entry->data};
+    return std::nullopt;
+}
+
+// Only the bytes of `range` stay in the body.
+void keepRange(AssetBody& body, ByteRange range) {
+    if (body.stored.empty()) {
+        body.decoded.resize(range.last + 1);
+        body.decoded.erase(body.decoded.begin(),
+                           body.decoded.begin() + static_cast<std::ptrdiff_t>(range.first));
+        return;
+    }
+    std::vector<std::span<const std::uint8_t>> kept;
+    std::size_t at = 0;
+    for (const auto part : body.stored) {
+        const std::size_t begin = std::max(at, range.first);
+        const std::size_t end = std::min(at + part.size(), range.last + 1);
+        if (begin < end) {
+            kept.push_back(part.subspan(begin - at, end - begin));
+        }
+        at += part.size();
+    }
+    body.stored = std::move(kept);
+}
+
+std::optional<std::string_view> rangeHeader(const HeaderList& headers) {
+    for (const auto& [name, value] : headers) {
+        if (name.size() == 5 && std::equal(name.begin(), name.end(), "range", [](char a, char b) {
+                return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b;
+            })) {
+            return value;
+        }
     }
     return std::nullopt;
 }
@@ -154,16 +183,77 @@ std::string resolveAssetPath(std::string_view request_uri) {
 Expected<AssetResponse, AssetNotFound> serveAsset(const AssetProtocol& protocol,
                                                   const AssetRequest& request) {
     const std::string lookup_path = resolveAssetPath(request.uri);
+    const auto range_header = protocol.answers_ranges ? rangeHeader(request.headers) : std::nullopt;
     for (const Candidate& candidate : kCandidates) {
         if (candidate.reported) {
             reportFallback(protocol, lookup_path);
         }
         const AssetKey key = candidateKey(candidate, lookup_path);
-        if (auto body = readBody(protocol.bundle, key)) {
-            return answer(protocol, key, lookup_path, std::move(*body));
+        const AssetEntry* entry =
+            protocol.bundle != nullptr ? findAssetEntry(*protocol.bundle, key.text) : nullptr;
+        if (entry == nullptr) {
+            continue;
         }
+        // Documents are rewritten as text, which may change their length: always whole.
+        const auto range = range_header && !endsWith(key.text, ".html")
+                               ? byteRangeFor(*range_header, entry->decoded_size)
+                               : std::nullopt;
+        // The first bytes are decoded in any case: the content type comes from them.
+        auto body = readBody(*entry, range ? range->last + 1 : entry->decoded_size);
+        if (!body) {
+            continue;
+        }
+        AssetResponse response = answer(protocol, key, lookup_path, std::move(*body));
+        if (range) {
+            keepRange(response.body, *range);
+            response.status = 206;
+            response.headers.emplace_back("Content-Range", "bytes " + std::to_string(range->first) +
+                                                               "-" + std::to_string(range->last) +
+                                                               "/" +
+                                                               std::to_string(entry->decoded_size));
+        }
+        return response;
     }
     return Unexpected{AssetNotFound{lookup_path}};
+}
+
+std::optional<ByteRange> byteRangeFor(std::string_view header, std::size_t size) {
+    constexpr std::string_view kUnit = "bytes=";
+    if (!header.starts_with(kUnit) || size == 0) {
+        return std::nullopt;
+    }
+    const std::string_view spec = header.substr(kUnit.size());
+    const std::size_t dash = spec.find('-');
+    if (dash == std::string_view::npos) {
+        return std::nullopt;
+    }
+    // Digits only, and no more than a size can hold; empty gives nothing.
+    const auto number = [](std::string_view digits) -> std::optional<std::size_t> {
+        if (digits.empty() || digits.size() > 15) {
+            return std::nullopt;
+        }
+        std::size_t value = 0;
+        for (const char digit : digits) {
+            if (digit < '0' || digit > '9') {
+                return std::nullopt;
+            }
+            value = value * 10 + static_cast<std::size_t>(digit - '0');
+        }
+        return value;
+    };
+    const auto first = number(spec.substr(0, dash));
+    const auto last = number(spec.substr(dash + 1));
+    if (!first) {
+        // The last N bytes.
+        if (!last || *last == 0 || dash != 0) {
+            return std::nullopt;
+        }
+        return ByteRange{size - std::min(*last, size), size - 1};
+    }
+    if (*first >= size || (last && *last < *first) || (!last && dash + 1 != spec.size())) {
+        return std::nullopt;
+    }
+    return ByteRange{*first, last ? std::min(*last, size - 1) : size - 1};
 }
 
 std::vector<std::span<const std::uint8_t>> bodyParts(const AssetBody& body) {

@@ -7,6 +7,7 @@
 #include "bundle/asset_bundle.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,6 +27,8 @@ struct AssetProtocol {
     // Where the fallback line goes; null means standard error (tools that must stay quiet,
     // such as fuzzers, pass their own).
     void (*report_fallback)(std::string_view line) = nullptr;
+    // A request for one byte range of a file gets that part (206) instead of the whole file.
+    bool answers_ranges = false;
 };
 
 struct AssetRequest {
@@ -62,6 +65,16 @@ struct AssetResponse {
 struct AssetNotFound {
     std::string path; // the lookup path P
 };
+
+// One satisfiable range of a file of `size` bytes, both ends included.
+struct ByteRange {
+    std::size_t first = 0;
+    std::size_t last = 0;
+};
+
+// The range a Range header asks for ("bytes=F-L", "bytes=F-" or "bytes=-N"), or nothing for
+// any other value, several ranges, or one that lies past the end: then the whole file.
+std::optional<ByteRange> byteRangeFor(std::string_view header, std::size_t size);
 
 Expected<AssetResponse, AssetNotFound> serveAsset(const AssetProtocol& protocol,
                                                   const AssetRequest& request);

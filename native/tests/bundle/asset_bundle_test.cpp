@@ -129,6 +129,31 @@ TEST(Get, StoredStreamsAreCheckedLikeAnyOther) {
     EXPECT_FALSE(decodeAssetEntry(AssetEntry{song->key, cut, song->decoded_size}));
 }
 
+TEST(DecodeAssetPrefix, GivesTheFirstBytesOfCompressedAndStoredFilesAlike) {
+    for (const char* file : {"index.html", "about.txt", "brooksong.mp3"}) {
+        const AssetEntry* entry = findAssetEntry(fixtureBundle(), std::string("/") + file);
+        ASSERT_NE(entry, nullptr) << file;
+        const std::vector<std::uint8_t> whole = fixtureFile(file);
+        for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{7},
+                                       whole.size() - 1, whole.size(), whole.size() + 5}) {
+            const auto prefix = decodeAssetPrefix(*entry, size);
+            ASSERT_TRUE(prefix) << file << " " << size;
+            EXPECT_EQ(*prefix,
+                      std::vector<std::uint8_t>(whole.begin(),
+                                                whole.begin() + static_cast<std::ptrdiff_t>(
+                                                                    std::min(size, whole.size()))))
+                << file << " " << size;
+        }
+    }
+    const AssetEntry* entry = findAssetEntry(fixtureBundle(), "/about.txt");
+    ASSERT_NE(entry, nullptr);
+    const AssetEntry garbage{entry->key, bytesOf("definitely not brotli"), entry->decoded_size};
+    EXPECT_FALSE(decodeAssetPrefix(garbage, 4));
+    const AssetEntry cut{entry->key, entry->data.first(entry->data.size() / 2),
+                         entry->decoded_size};
+    EXPECT_FALSE(decodeAssetPrefix(cut, entry->decoded_size - 1));
+}
+
 TEST(Get, EachCallReturnsItsOwnBuffer) {
     auto first = get(fixtureBundle(), AssetKey{"/index.html"});
     auto second = get(fixtureBundle(), AssetKey{"/index.html"});

@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
         RequestCase{"tidewisp://localhost:8080/about", "index.html", "index.html", "text/html",
                     nullptr}));
 
-TEST(ServeAsset, IgnoresRangeAndEveryOtherRequestHeader) {
+TEST(ServeAsset, IgnoresRangeAndEveryOtherRequestHeaderUnlessAskedToAnswerRanges) {
     const Served served = serve(testing::fixtureBundle(), "tidewisp://localhost/brooksong.mp3",
                                 {{"Range", "bytes=0-3"}, {"Accept-Encoding", "br"}});
     ASSERT_TRUE(served.result);
@@ -118,6 +118,89 @@ TEST(ServeAsset, IgnoresRangeAndEveryOtherRequestHeader) {
     EXPECT_EQ(served.result->content_type, "audio/mpeg");
     EXPECT_EQ(flatBody(served.result->body), fixtureFile("brooksong.mp3"));
     EXPECT_EQ(served.result->headers.size(), 1u);
+}
+
+// With ranges answered: the part asked for, its place in the file, and the type of the whole,
+// for a stored file (the fixture's music) and a compressed one alike; documents stay whole.
+TEST(ServeAsset, AnswersOneByteRangeWhenAskedTo) {
+    AssetProtocol protocol{std::string(kLinuxOrigin), &testing::fixtureBundle()};
+    protocol.answers_ranges = true;
+    const auto request = [&](const char* path, const char* range) {
+        ::testing::internal::CaptureStderr();
+        auto result = serveAsset(protocol, AssetRequest{std::string("tidewisp://localhost") + path,
+                                                        "GET",
+                                                        {{"range", range}},
+                                                        {}});
+        ::testing::internal::GetCapturedStderr();
+        return result;
+    };
+    const auto song = fixtureFile("brooksong.mp3");
+    const auto text = fixtureFile("about.txt");
+    const auto part = [](const std::vector<std::uint8_t>& bytes, std::size_t first,
+                         std::size_t last) {
+        return std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(first),
+                                         bytes.begin() + static_cast<std::ptrdiff_t>(last + 1));
+    };
+    const std::string song_size = std::to_string(song.size());
+    const auto sniff = request("/brooksong.mp3", "bytes=0-3");
+    ASSERT_TRUE(sniff);
+    EXPECT_EQ(sniff->status, 206);
+    EXPECT_EQ(sniff->content_type, "audio/mpeg");
+    EXPECT_EQ(flatBody(sniff->body), part(song, 0, 3));
+    const HeaderList sniff_headers = {{"Access-Control-Allow-Origin", std::string(kLinuxOrigin)},
+                                      {"Content-Range", "bytes 0-3/" + song_size}};
+    EXPECT_EQ(sniff->headers, sniff_headers);
+    const auto tail = request("/brooksong.mp3", "bytes=-5");
+    ASSERT_TRUE(tail);
+    EXPECT_EQ(flatBody(tail->body), part(song, song.size() - 5, song.size() - 1));
+    const auto middle = request("/about.txt", "bytes=2-");
+    ASSERT_TRUE(middle);
+    EXPECT_EQ(middle->status, 206);
+    EXPECT_EQ(middle->content_type, "text/plain");
+    EXPECT_EQ(flatBody(middle->body), part(text, 2, text.size() - 1));
+    const auto document = request("/index.html", "bytes=0-3");
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->status, 200);
+    EXPECT_EQ(flatBody(document->body), fixtureFile("index.html"));
+    const auto past_end =
+        request("/about.txt", ("bytes=" + std::to_string(text.size()) + "-").c_str());
+    ASSERT_TRUE(past_end);
+    EXPECT_EQ(past_end->status, 200);
+    EXPECT_EQ(flatBody(past_end->body), text);
+}
+
+TEST(ByteRangeFor, OneSatisfiableRangeOrNothing) {
+    struct Case {
+        const char* header;
+        std::optional<std::pair<std::size_t, std::size_t>> range; // of a 100-byte file
+    };
+    const Case cases[] = {
+        {"bytes=0-1445", std::pair{0, 99}}, // the media sniffer's, past the end: clipped
+        {"bytes=0-0", std::pair{0, 0}},
+        {"bytes=10-19", std::pair{10, 19}},
+        {"bytes=90-", std::pair{90, 99}},
+        {"bytes=-10", std::pair{90, 99}},
+        {"bytes=-500", std::pair{0, 99}},
+        {"bytes=100-", std::nullopt},
+        {"bytes=20-10", std::nullopt},
+        {"bytes=-0", std::nullopt},
+        {"bytes=-", std::nullopt},
+        {"bytes=0-1,5-6", std::nullopt},
+        {"bytes=1x-2", std::nullopt},
+        {"bytes= 1-2", std::nullopt},
+        {"bytes=99999999999999999999-", std::nullopt},
+        {"items=0-1", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto range = byteRangeFor(c.header, 100);
+        ASSERT_EQ(range.has_value(), c.range.has_value()) << c.header;
+        if (range) {
+            EXPECT_EQ(range->first, c.range->first) << c.header;
+            EXPECT_EQ(range->last, c.range->second) << c.header;
+        }
+    }
+    EXPECT_FALSE(byteRangeFor("bytes=0-0", 0));
 }
 
 TEST(ServeAsset, DamagedEntriesFallThroughToTheNextCandidate) {
