@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace tidewisp::windows {
 namespace {
@@ -58,8 +59,8 @@ int millisecondsLeft(Clock::time_point deadline) {
     return left > 0 ? static_cast<int>(left) : 1;
 }
 
-ApiKeyCheckAnswer exchange(const std::string& url, const std::string& key, bool without_proxy,
-                           Clock::time_point deadline, Exchange& shared) {
+ApiKeyCheckAnswer exchangeBefore(const std::string& url, const std::string& key, bool without_proxy,
+                                 Clock::time_point deadline, Exchange& shared) {
     ApiKeyCheckAnswer answer;
     const std::wstring wide_url = toWide(url);
     URL_COMPONENTS parts{};
@@ -172,8 +173,8 @@ ApiKeyCheckAnswer fetchApiKeyCheckAnswer(const std::string& url, const std::stri
     const auto deadline = Clock::now() + std::chrono::seconds(kApiKeyCheckTimeoutSeconds);
     auto shared = std::make_shared<Exchange>();
     std::future<ApiKeyCheckAnswer> answer = shared->answer.get_future();
-    std::thread([shared, url, key, without_proxy, deadline]() mutable {
-        shared->answer.set_value(exchange(url, key, without_proxy, deadline, *shared));
+    std::thread([shared, url, key = std::string(key), without_proxy, deadline]() mutable {
+        shared->answer.set_value(exchangeBefore(url, key, without_proxy, deadline, *shared));
         SecureZeroMemory(key.data(), key.size());
     }).detach();
     if (answer.wait_until(deadline) == std::future_status::ready)

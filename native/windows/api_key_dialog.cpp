@@ -148,8 +148,8 @@ void fitStatus(HWND dialog) {
     GetWindowTextW(status, text.data(), length + 1);
     RECT needed{0, 0, least.right, 0};
     HDC context = GetDC(status);
-    const HGDIOBJ old_font = SelectObject(
-        context, reinterpret_cast<HGDIOBJ>(SendMessageW(status, WM_GETFONT, 0, 0)));
+    const HGDIOBJ old_font =
+        SelectObject(context, reinterpret_cast<HGDIOBJ>(SendMessageW(status, WM_GETFONT, 0, 0)));
     DrawTextW(context, text.c_str(), length, &needed,
               DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
     SelectObject(context, old_font);

@@ -26,13 +26,10 @@ Unexpected<SecretStoreAnswer> failureOf(DWORD error) {
                                                            : SecretStoreAnswer::Failed};
 }
 
-template <class Result, class Call>
-Result withinBound(std::chrono::milliseconds bound, Call call) {
+template <class Result, class Call> Result withinBound(std::chrono::milliseconds bound, Call call) {
     auto answer = std::make_shared<std::promise<Result>>();
     std::future<Result> future = answer->get_future();
-    std::thread([answer, call = std::move(call)]() mutable {
-        answer->set_value(call());
-    }).detach();
+    std::thread([answer, call = std::move(call)]() mutable { answer->set_value(call()); }).detach();
     if (future.wait_for(bound) != std::future_status::ready)
         return Unexpected{SecretStoreAnswer::NoAnswer};
     return future.get();
@@ -119,9 +116,8 @@ Lookup readStoredApiKey(std::chrono::milliseconds bound) {
 }
 
 Done storeApiKey(const std::string& key) {
-    return withinBound<Done>(kSecretStoreTimeout, [blob = key]() mutable {
-        return storeNow(std::move(blob));
-    });
+    return withinBound<Done>(kSecretStoreTimeout,
+                             [blob = key]() mutable { return storeNow(std::move(blob)); });
 }
 
 Done forgetStoredApiKey() {

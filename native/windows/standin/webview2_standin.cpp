@@ -926,8 +926,8 @@ bool textFits(HWND dialog, HWND control) {
     RECT needed{0, 0, box.right, 0};
     const std::wstring text = windowText(control);
     HDC context = GetDC(control);
-    const HGDIOBJ old_font = SelectObject(
-        context, reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    const HGDIOBJ old_font =
+        SelectObject(context, reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
     DrawTextW(context, text.c_str(), static_cast<int>(text.size()), &needed,
               DT_CALCRECT | DT_WORDBREAK | ((style & SS_NOPREFIX) ? DT_NOPREFIX : 0) |
                   ((style & SS_EDITCONTROL) ? DT_EDITCONTROL : 0));
