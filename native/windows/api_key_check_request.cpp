@@ -1,8 +1,8 @@
 // One WinHTTP session per check; at most 64 KiB of the answer is read, and the core classifies
 // it. WinHTTP's time-outs hold per step (a server that trickles a byte at a time never meets
 // them), so the exchange runs on a thread of its own against one deadline: every step gets what
-// is left of it, and when it passes the caller has its answer and the request is closed,
-// which ends a step still under way.
+// is left of it, and when it passes the caller has its answer at once; the request is closed
+// then, which cancels a step still under way, and the thread ends by itself within a step.
 #include "api_key_check_request.h"
 
 #include "diagnostics.h"
