@@ -1,5 +1,8 @@
 // One WinHTTP session per check; at most 64 KiB of the answer is read, and the core classifies
-// it.
+// it. WinHTTP's time-outs hold per step (a server that trickles a byte at a time never meets
+// them), so the exchange runs on a thread of its own against one deadline: every step gets what
+// is left of it, and when it passes the caller has its answer at once; the request is closed
+// then, which cancels a step still under way, and the thread ends by itself within a step.
 #include "api_key_check_request.h"
 
 #include "diagnostics.h"
@@ -9,7 +12,12 @@
 
 #include <winhttp.h>
 
+#include <chrono>
+#include <future>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 namespace tidewisp::windows {
 namespace {
@@ -27,10 +35,32 @@ std::string failure(const char* step) {
     return lastErrorText(std::string(step) + " failed", "WinHTTP error");
 }
 
-} // namespace
+ApiKeyCheckAnswer timedOut() {
+    ApiKeyCheckAnswer late;
+    late.transport_error =
+        "no answer within " + std::to_string(kApiKeyCheckTimeoutSeconds) + " seconds";
+    return late;
+}
 
-ApiKeyCheckAnswer fetchApiKeyCheckAnswer(const std::string& url, const std::string& key,
-                                         bool without_proxy) {
+using Clock = std::chrono::steady_clock;
+
+// The request a waiting caller may close when the deadline passes.
+struct Exchange {
+    std::mutex lock;
+    HINTERNET request = nullptr;
+    bool given_up = false;
+    std::promise<ApiKeyCheckAnswer> answer;
+};
+
+// Milliseconds left until `deadline`, at least one (0 would mean no time-out at all).
+int millisecondsLeft(Clock::time_point deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 1;
+}
+
+ApiKeyCheckAnswer exchangeBefore(const std::string& url, const std::string& key, bool without_proxy,
+                                 Clock::time_point deadline, Exchange& shared) {
     ApiKeyCheckAnswer answer;
     const std::wstring wide_url = toWide(url);
     URL_COMPONENTS parts{};
@@ -53,21 +83,41 @@ ApiKeyCheckAnswer fetchApiKeyCheckAnswer(const std::string& url, const std::stri
         answer.transport_error = failure("WinHttpOpen");
         return answer;
     }
-    const int step_ms = kApiKeyCheckTimeoutSeconds * 1000;
-    WinHttpSetTimeouts(session.handle, step_ms, step_ms, step_ms, step_ms);
+    const int left = millisecondsLeft(deadline);
+    WinHttpSetTimeouts(session.handle, left, left, left, left);
     InternetHandle connection{WinHttpConnect(session.handle, host.c_str(), parts.nPort, 0)};
     if (!connection.handle) {
         answer.transport_error = failure("WinHttpConnect");
         return answer;
     }
-    InternetHandle request{
+    HINTERNET opened =
         WinHttpOpenRequest(connection.handle, L"GET", path.c_str(), nullptr, WINHTTP_NO_REFERER,
                            WINHTTP_DEFAULT_ACCEPT_TYPES,
-                           parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0)};
-    if (!request.handle) {
+                           parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0);
+    if (!opened) {
         answer.transport_error = failure("WinHttpOpenRequest");
         return answer;
     }
+    {
+        std::lock_guard hold(shared.lock);
+        if (shared.given_up) {
+            WinHttpCloseHandle(opened);
+            return answer;
+        }
+        shared.request = opened;
+    }
+    // Closed here unless the waiting caller closed it first.
+    struct Request {
+        Exchange& shared;
+        HINTERNET handle;
+        ~Request() {
+            std::lock_guard hold(shared.lock);
+            if (shared.request)
+                WinHttpCloseHandle(std::exchange(shared.request, nullptr));
+        }
+    } request{shared, opened};
+    const int send_left = millisecondsLeft(deadline);
+    WinHttpSetTimeouts(request.handle, send_left, send_left, send_left, send_left);
     DWORD never = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
     WinHttpSetOption(request.handle, WINHTTP_OPTION_REDIRECT_POLICY, &never, sizeof never);
     std::wstring headers = L"x-goog-api-key: " + toWide(key) + L"\r\nAccept: application/json\r\n";
@@ -77,10 +127,9 @@ ApiKeyCheckAnswer fetchApiKeyCheckAnswer(const std::string& url, const std::stri
         WinHttpReceiveResponse(request.handle, nullptr);
     SecureZeroMemory(headers.data(), headers.size() * sizeof(wchar_t));
     if (!sent) {
-        answer.transport_error =
-            GetLastError() == ERROR_WINHTTP_TIMEOUT
-                ? "no answer within " + std::to_string(kApiKeyCheckTimeoutSeconds) + " seconds"
-                : failure("the request");
+        if (GetLastError() == ERROR_WINHTTP_TIMEOUT)
+            return timedOut();
+        answer.transport_error = failure("the request");
         return answer;
     }
 
@@ -97,15 +146,44 @@ ApiKeyCheckAnswer fetchApiKeyCheckAnswer(const std::string& url, const std::stri
     answer.body.resize(kApiKeyCheckAnswerLimit);
     std::size_t filled = 0;
     while (filled < kApiKeyCheckAnswerLimit) {
+        if (Clock::now() >= deadline)
+            return timedOut();
         DWORD read = 0;
+        DWORD read_left = static_cast<DWORD>(millisecondsLeft(deadline));
+        WinHttpSetOption(request.handle, WINHTTP_OPTION_RECEIVE_TIMEOUT, &read_left,
+                         sizeof read_left);
         if (!WinHttpReadData(request.handle, answer.body.data() + filled,
-                             static_cast<DWORD>(kApiKeyCheckAnswerLimit - filled), &read) ||
-            read == 0)
+                             static_cast<DWORD>(kApiKeyCheckAnswerLimit - filled), &read)) {
+            if (GetLastError() == ERROR_WINHTTP_TIMEOUT)
+                return timedOut();
+            break;
+        }
+        if (read == 0)
             break;
         filled += read;
     }
     answer.body.resize(filled);
     return answer;
+}
+
+} // namespace
+
+ApiKeyCheckAnswer fetchApiKeyCheckAnswer(const std::string& url, const std::string& key,
+                                         bool without_proxy) {
+    const auto deadline = Clock::now() + std::chrono::seconds(kApiKeyCheckTimeoutSeconds);
+    auto shared = std::make_shared<Exchange>();
+    std::future<ApiKeyCheckAnswer> answer = shared->answer.get_future();
+    std::thread([shared, url, key = std::string(key), without_proxy, deadline]() mutable {
+        shared->answer.set_value(exchangeBefore(url, key, without_proxy, deadline, *shared));
+        SecureZeroMemory(key.data(), key.size());
+    }).detach();
+    if (answer.wait_until(deadline) == std::future_status::ready)
+        return answer.get();
+    std::lock_guard hold(shared->lock);
+    shared->given_up = true;
+    if (shared->request)
+        WinHttpCloseHandle(std::exchange(shared->request, nullptr));
+    return timedOut();
 }
 
 ApiKeyCheckResult sendApiKeyCheck(const std::string& url, const std::string& key,

@@ -1,5 +1,5 @@
-// Sends the API key check over WinHTTP: blocking, with time-outs on every step, so it runs on a
-// worker thread (the dialog's) and never on the window's thread.
+// Sends the API key check over WinHTTP: blocking, for kApiKeyCheckTimeoutSeconds at most as a
+// whole, so it runs on a worker thread (the dialog's) and never on the window's thread.
 #pragma once
 
 #include "app/api_key_check.h"
@@ -14,7 +14,7 @@ ApiKeyCheckResult sendApiKeyCheck(const std::string& url, const std::string& key
                                   bool without_proxy);
 
 // The exchange behind it: the status and at most kApiKeyCheckAnswerLimit bytes of the body, or why
-// there was none.
+// there was none (also when the whole of it took longer than the time limit).
 ApiKeyCheckAnswer fetchApiKeyCheckAnswer(const std::string& url, const std::string& key,
                                          bool without_proxy);
 

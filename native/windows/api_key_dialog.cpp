@@ -1,13 +1,16 @@
 // The dialog's frame comes from an in-memory template, its controls are laid out in dialog units
 // and created in Tab order (entry, "Show the key", Check, Forget, Cancel, Save; the texts are no
 // Tab stops). The two text lines keep a fixed height, so the layout never jumps when their words
-// change. Forget's question is a task dialog, so its buttons can say what they do.
+// change, except that an answer longer than its five lines grows its box, and the dialog with it,
+// so that it is always shown whole. Forget's question is a task dialog, so its buttons can say
+// what they do.
 #include "api_key_dialog.h"
 
 #include "wide_text.h"
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace tidewisp::windows {
@@ -16,6 +19,8 @@ namespace {
 constexpr wchar_t kSaveLabel[] = L"&Save";
 constexpr wchar_t kSaveAnywayLabel[] = L"&Save anyway";
 constexpr short kWidth = 300; // dialog units
+constexpr int kStatusTop = 112;
+constexpr int kStatusLines = 5;
 constexpr int kForgetAnswer = 101;
 
 enum ControlId : int {
@@ -92,13 +97,15 @@ void build(HWND dialog) {
     SendMessageW(entry, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(L"Paste your API key"));
     addControl(dialog, L"BUTTON", L"Sho&w the key", BS_AUTOCHECKBOX | WS_TABSTOP, kShowKey,
                {7, 96, 150, 108});
-    addText(dialog, L"", kStatus, 112, 5);
+    // Wrapped as an edit control wraps, so that a long address breaks too.
+    addControl(dialog, L"STATIC", L"", SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL, kStatus,
+               {7, kStatusTop, kWidth - 7, kStatusTop + 8 * kStatusLines});
     const int row = 158;
     addControl(dialog, L"BUTTON", L"C&heck", BS_PUSHBUTTON | WS_TABSTOP, kCheck,
                {7, row, 57, row + 14});
     addControl(dialog, L"BUTTON", L"&Forget", BS_PUSHBUTTON | WS_TABSTOP, kForget,
                {61, row, 111, row + 14});
-    addControl(dialog, L"BUTTON", L"Cancel", BS_PUSHBUTTON | WS_TABSTOP, kCancel,
+    addControl(dialog, L"BUTTON", L"&Cancel", BS_PUSHBUTTON | WS_TABSTOP, kCancel,
                {kWidth - 131, row, kWidth - 71, row + 14});
     // Wide enough for "Save anyway".
     addControl(dialog, L"BUTTON", kSaveLabel, BS_DEFPUSHBUTTON | WS_TABSTOP, kSave,
@@ -128,6 +135,46 @@ std::string entryText(HWND dialog) {
     std::string typed = toUtf8(text);
     SecureZeroMemory(text.data(), text.size() * sizeof(wchar_t));
     return typed;
+}
+
+// The answer's box: its five lines, or as many as its text needs at the dialog's font and DPI.
+// The buttons under it and the dialog's bottom edge move by what it grows or shrinks.
+void fitStatus(HWND dialog) {
+    HWND status = GetDlgItem(dialog, kStatus);
+    RECT least{0, 0, kWidth - 14, 8 * kStatusLines};
+    MapDialogRect(dialog, &least);
+    const int length = GetWindowTextLengthW(status);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    GetWindowTextW(status, text.data(), length + 1);
+    RECT needed{0, 0, least.right, 0};
+    HDC context = GetDC(status);
+    const HGDIOBJ old_font =
+        SelectObject(context, reinterpret_cast<HGDIOBJ>(SendMessageW(status, WM_GETFONT, 0, 0)));
+    DrawTextW(context, text.c_str(), length, &needed,
+              DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
+    SelectObject(context, old_font);
+    ReleaseDC(status, context);
+
+    RECT now{};
+    GetWindowRect(status, &now);
+    const int grow = std::max(least.bottom, needed.bottom) - (now.bottom - now.top);
+    if (grow == 0)
+        return;
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&now), 2);
+    SetWindowPos(status, nullptr, 0, 0, now.right - now.left, now.bottom - now.top + grow,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    for (int id : {kCheck, kForget, kCancel, kSave}) {
+        HWND button = GetDlgItem(dialog, id);
+        RECT at{};
+        GetWindowRect(button, &at);
+        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&at), 2);
+        SetWindowPos(button, nullptr, at.left, at.top + grow, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    RECT frame{};
+    GetWindowRect(dialog, &frame);
+    SetWindowPos(dialog, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top + grow,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // A control that goes away or greys out hands the keyboard focus to the entry.
@@ -221,6 +268,7 @@ void showApiKeyDialogView(ApiKeyDialog& dialog, const ApiKeyDialogView& view) {
     HWND window = dialog.window;
     SetDlgItemTextW(window, kKeyState, toWide(view.key_state).c_str());
     SetDlgItemTextW(window, kStatus, toWide(view.status).c_str());
+    fitStatus(window);
     SetDlgItemTextW(window, kSave, view.save_anyway ? kSaveAnywayLabel : kSaveLabel);
     setControl(window, kCheck, true, !view.busy);
     setControl(window, kSave, true, !view.busy);
@@ -228,11 +276,13 @@ void showApiKeyDialogView(ApiKeyDialog& dialog, const ApiKeyDialogView& view) {
 }
 
 bool askToForget(ApiKeyDialog& dialog, const std::string& question) {
+    // The dialog goes with its window, which may close while the question is up.
+    HWND owner = dialog.window;
     const std::wstring content = toWide(question);
     const TASKDIALOG_BUTTON forget{kForgetAnswer, L"&Forget"};
     TASKDIALOGCONFIG config{};
     config.cbSize = sizeof config;
-    config.hwndParent = dialog.window;
+    config.hwndParent = owner;
     config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
     config.dwCommonButtons = TDCBF_CANCEL_BUTTON;
     config.pszWindowTitle = L"Forget the key?";
@@ -243,7 +293,9 @@ bool askToForget(ApiKeyDialog& dialog, const std::string& question) {
     int pressed = IDCANCEL;
     if (SUCCEEDED(TaskDialogIndirect(&config, &pressed, nullptr, nullptr)))
         return pressed == kForgetAnswer;
-    return MessageBoxW(dialog.window, content.c_str(), L"Forget the key?",
+    if (!IsWindow(owner))
+        return false;
+    return MessageBoxW(owner, content.c_str(), L"Forget the key?",
                        MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) == IDOK;
 }
 

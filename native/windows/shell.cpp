@@ -29,6 +29,7 @@
 #include <objbase.h>
 #include <shlobj.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -228,10 +229,11 @@ Expected<void, std::string> setUpApiKey(Shell& shell,
     return startApiKey(api_key);
 }
 
-// For the plan at start: a store that cannot be read counts as holding no key. The API key
-// dialog reads it again when it opens and says what went wrong.
+// For the plan at start: a store that cannot be read, or does not answer within 1.5 s,
+// counts as holding no key. The API key dialog reads it again when it opens and says what went
+// wrong.
 std::optional<std::string> storedApiKeyForPlan() {
-    auto found = readStoredApiKey();
+    auto found = readStoredApiKey(std::chrono::milliseconds(1500));
     return found ? *found : std::nullopt;
 }
 

@@ -1,7 +1,9 @@
 ; The Windows installer: a per-user install of tidewisp.exe (no administrator rights) with a
 ; Start-menu shortcut and an uninstaller registered for the current user. Built by makensis
 ; with /DVERSION=... /DEXE=... /DICON=... /DOUTFILE=... (see CMakeLists.txt beside it).
-; Both the installer and the uninstaller run silently with /S.
+; Both the installer and the uninstaller run silently with /S. A running Tidewisp is closed
+; first (interactively only after asking); when its exe still cannot be replaced or removed,
+; they fail rather than report success.
 Unicode true
 Target amd64-unicode
 ManifestDPIAware true
@@ -9,6 +11,7 @@ RequestExecutionLevel user
 SetCompressor /SOLID lzma
 
 !include "LogicLib.nsh"
+!include "WinMessages.nsh"
 !include "MUI2.nsh"
 
 !define APP_NAME "Tidewisp"
@@ -18,6 +21,10 @@ SetCompressor /SOLID lzma
 ; Where Edge's updater registers an installed WebView2 runtime, per channel (stable, beta,
 ; dev, canary), as the program itself looks for it.
 !define CLIENT_STATE "SOFTWARE\Microsoft\EdgeUpdate\ClientState"
+; The main window's class, which the running app is found by. Stored data: never renamed.
+!define WINDOW_CLASS "TidewispHostWindow"
+; How long a closing app gets to go, in tenths of a second.
+!define CLOSE_WAIT_TENTHS 150
 
 Name "${APP_NAME}"
 OutFile "${OUTFILE}"
@@ -50,6 +57,47 @@ FunctionEnd
 Function un.onInit
   SetShellVarContext current
 FunctionEnd
+
+; Closes a running Tidewisp so that its exe can be replaced or removed: WM_CLOSE to its
+; window, as the close box sends, then a wait until the exe can be written. Interactively it
+; asks first, and again when the app does not go; silently (/S) it just closes and waits.
+; Aborts when the app stays.
+!macro DEFINE_CLOSE_RUNNING_APP UN
+Function ${UN}CloseRunningApp
+  FindWindow $1 "${WINDOW_CLASS}"
+  ${If} $1 != 0
+    MessageBox MB_OKCANCEL|MB_ICONQUESTION \
+      "${APP_NAME} is running and has to close first. Its conversation is gone once it closes.$\r$\n$\r$\nClose ${APP_NAME} now?" \
+      /SD IDOK IDOK close
+    Abort
+  ${EndIf}
+  close:
+  ${ForEach} $2 1 ${CLOSE_WAIT_TENTHS} + 1
+    FindWindow $1 "${WINDOW_CLASS}"
+    ${If} $1 != 0
+      SendMessage $1 ${WM_CLOSE} 0 0 /TIMEOUT=1000
+    ${ElseIfNot} ${FileExists} "$INSTDIR\tidewisp.exe"
+      Return
+    ${Else}
+      ; A running exe cannot be opened for writing.
+      ClearErrors
+      FileOpen $3 "$INSTDIR\tidewisp.exe" a
+      ${IfNot} ${Errors}
+        FileClose $3
+        Return
+      ${EndIf}
+    ${EndIf}
+    Sleep 100
+  ${Next}
+  MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
+    "${APP_NAME} is still running, so $INSTDIR\tidewisp.exe cannot be changed. Close ${APP_NAME}, then try again." \
+    /SD IDCANCEL IDRETRY close
+  DetailPrint "${APP_NAME} is still running: $INSTDIR\tidewisp.exe is left as it was."
+  Abort
+FunctionEnd
+!macroend
+!insertmacro DEFINE_CLOSE_RUNNING_APP ""
+!insertmacro DEFINE_CLOSE_RUNNING_APP "un."
 
 ; Sets $0 to 1 when any channel has a runtime registered in HKLM or HKCU (32-bit view).
 Function FindWebView2Runtime
@@ -84,7 +132,14 @@ FunctionEnd
 
 Section "Tidewisp"
   SetOutPath "$INSTDIR"
+  Call CloseRunningApp
+  ClearErrors
   File "/oname=tidewisp.exe" "${EXE}"
+  ${If} ${Errors}
+    DetailPrint "$INSTDIR\tidewisp.exe could not be replaced."
+    MessageBox MB_OK|MB_ICONSTOP "$INSTDIR\tidewisp.exe could not be replaced; ${APP_NAME} is not updated." /SD IDOK
+    Abort
+  ${EndIf}
   WriteUninstaller "$INSTDIR\uninstall.exe"
   CreateShortCut "$SMPROGRAMS\${APP_NAME}.lnk" "$INSTDIR\tidewisp.exe" "" "$INSTDIR\tidewisp.exe" 0
 
@@ -115,8 +170,14 @@ SectionEnd
 ; Removes only what the installer put in place; the web view's profile folder
 ; (%LOCALAPPDATA%\com.brookfold.tidewisp) holds the user's data and stays.
 Section "Uninstall"
-  Delete "$SMPROGRAMS\${APP_NAME}.lnk"
+  Call un.CloseRunningApp
   Delete "$INSTDIR\tidewisp.exe"
+  ${If} ${FileExists} "$INSTDIR\tidewisp.exe"
+    DetailPrint "$INSTDIR\tidewisp.exe could not be removed."
+    MessageBox MB_OK|MB_ICONSTOP "$INSTDIR\tidewisp.exe could not be removed; ${APP_NAME} is still installed." /SD IDOK
+    Abort
+  ${EndIf}
+  Delete "$SMPROGRAMS\${APP_NAME}.lnk"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"

@@ -911,6 +911,30 @@ std::string rectOf(HWND dialog, HWND control) {
            std::to_string(rect.right) + "," + std::to_string(rect.bottom) + "]";
 }
 
+// Whether a text's words fit its box, wrapped as the static control wraps them, and the box
+// lies inside the dialog.
+bool textFits(HWND dialog, HWND control) {
+    const LONG_PTR style = GetWindowLongPtrW(control, GWL_STYLE);
+    RECT box{};
+    GetClientRect(control, &box);
+    RECT needed{0, 0, box.right, 0};
+    const std::wstring text = windowText(control);
+    HDC context = GetDC(control);
+    const HGDIOBJ old_font =
+        SelectObject(context, reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    DrawTextW(context, text.c_str(), static_cast<int>(text.size()), &needed,
+              DT_CALCRECT | DT_WORDBREAK | ((style & SS_NOPREFIX) ? DT_NOPREFIX : 0) |
+                  ((style & SS_EDITCONTROL) ? DT_EDITCONTROL : 0));
+    SelectObject(context, old_font);
+    ReleaseDC(control, context);
+    RECT client{};
+    GetClientRect(dialog, &client);
+    RECT at{};
+    GetWindowRect(control, &at);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&at), 2);
+    return needed.bottom <= box.bottom && needed.right <= box.right && at.bottom <= client.bottom;
+}
+
 std::string describeDialog(HWND dialog) {
     std::ostringstream out;
     out << "{\"title\":" << jsonText(std::wstring_view(windowText(dialog)))
@@ -933,6 +957,8 @@ std::string describeDialog(HWND dialog) {
             << ",\"enabled\":" << (IsWindowEnabled(control) ? "true" : "false")
             << ",\"tabStop\":" << ((style & WS_TABSTOP) ? "true" : "false")
             << ",\"rect\":" << rectOf(dialog, control);
+        if (classOf(control) == L"Static")
+            out << ",\"textFits\":" << (textFits(dialog, control) ? "true" : "false");
         if (classOf(control) == L"Edit")
             out << ",\"length\":" << GetWindowTextLengthW(control) << ",\"masked\":"
                 << (SendMessageW(control, EM_GETPASSWORDCHAR, 0, 0) ? "true" : "false");

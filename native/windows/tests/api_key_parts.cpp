@@ -1,12 +1,13 @@
 // Drives the key's Credential Manager store and its WinHTTP check from the command line, for the
 // tests under Wine:
 //   tidewisp-api-key-parts store KEY | lookup | forget | check BASE MODEL KEY | fetch URL KEY
-//                      | environment FILE [URL]
+//                      | environment FILE [URL] | by-hand TARGET USER PASSWORD
 // lookup prints the key (tests use made-up keys) or "none"; check prints the outcome's name and
 // the dialog's sentence, going past the system proxy as the shell does for BASE; fetch prints
 // the status and how many bytes of the body were read, through the system proxy; environment
 // writes URL and then the process's environment to FILE, one a line (it stands in for a
-// browser).
+// browser); by-hand writes a generic credential as `cmdkey /generic:TARGET /user:USER
+// /pass:PASSWORD` writes it (the password as UTF-16LE, no comment).
 // Exit code 0 unless a step failed.
 #include "api_key_check_request.h"
 #include "api_key_store.h"
@@ -14,6 +15,8 @@
 #include "wide_text.h"
 
 #include <windows.h>
+
+#include <wincred.h>
 
 #include <cstdio>
 #include <cwchar>
@@ -56,6 +59,20 @@ int writeEnvironment(const wchar_t* path, const wchar_t* url) {
     return 0;
 }
 
+int writeByHand(wchar_t* target, wchar_t* user, const wchar_t* password) {
+    CREDENTIALW credential{};
+    credential.Type = CRED_TYPE_GENERIC;
+    credential.TargetName = target;
+    credential.UserName = user;
+    credential.CredentialBlobSize = static_cast<DWORD>(wcslen(password) * sizeof(wchar_t));
+    credential.CredentialBlob = reinterpret_cast<LPBYTE>(const_cast<wchar_t*>(password));
+    credential.Persist = CRED_PERSIST_ENTERPRISE;
+    if (!CredWriteW(&credential, 0))
+        return 1;
+    std::printf("written\n");
+    return 0;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -87,9 +104,13 @@ int wmain(int argc, wchar_t** argv) {
         std::printf("%d\n%zu\n", answer.status.value_or(0), answer.body.size());
     } else if (command == "environment" && (argc == 3 || argc == 4)) {
         return writeEnvironment(argv[2], argc == 4 ? argv[3] : L"");
+    } else if (command == "by-hand" && argc == 5) {
+        if (writeByHand(argv[2], argv[3], argv[4]) != 0)
+            return 1;
     } else {
         std::fprintf(stderr, "usage: tidewisp-api-key-parts store KEY | lookup | forget | "
-                             "check BASE MODEL KEY | fetch URL KEY | environment FILE [URL]\n");
+                             "check BASE MODEL KEY | fetch URL KEY | environment FILE [URL] | "
+                             "by-hand TARGET USER PASSWORD\n");
         return 2;
     }
     std::fflush(stdout);

@@ -1,11 +1,13 @@
 #!/usr/bin/python3
 """The Windows API key parts under Wine, through tidewisp-api-key-parts.exe: the Credential Manager
 round-trip (store, read, replace, forget), the WinHTTP key check against the mock service in
-its four outcomes, the 64 KiB bound on the answer, and no proxy for a plain-http (loopback)
-base while the system proxy is set. Then the key's flow in tidewisp.exe, driven through the
-stand-in WebView2 runtime: the dialog after the first load, a refused key stored nowhere, a
-saved key reaching the page as it is, the variable winning and Forget, and a key saved while
-the service cannot be reached. Keys here are made up.
+its four outcomes, the 64 KiB bound on the answer, the 15 s bound on the whole check against a
+server that trickles, and no proxy for a plain-http (loopback) base while the system proxy is
+set. Then the key's flow in tidewisp.exe, driven through the stand-in WebView2 runtime: the
+dialog after the first load, a refused key stored nowhere, a saved key reaching the page as it
+is, the variable winning and Forget, a key saved while the service cannot be reached, and the
+service's longest refusal shown whole. Last, a credential made by hand as cmdkey makes it: read,
+and left alone by Forget. Keys here are made up.
 Usage: wine_api_key.py KEY_PARTS_EXE APP_EXE STANDIN_RUNTIME_DLL WORK_DIR"""
 import http.server
 import json
@@ -69,6 +71,50 @@ def serve_endless():
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), EndlessAnswer)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server
+
+
+def serve_trickling():
+    """Answers every connection one byte every 3 s, status line first, until the client goes."""
+    listener = socket.socket()
+    listener.bind(("127.0.0.1", 0))
+    listener.listen()
+
+    def answer(connection):
+        with connection:
+            connection.recv(4096)
+            try:
+                for byte in b"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n" + b" " * 1000:
+                    connection.sendall(bytes([byte]))
+                    time.sleep(3)
+            except OSError:
+                pass
+
+    def accept():
+        while True:
+            connection, _ = listener.accept()
+            threading.Thread(target=answer, args=(connection,), daemon=True).start()
+    threading.Thread(target=accept, daemon=True).start()
+    return listener.getsockname()[1]
+
+
+# The service's refusal for a project without the API, word for word.
+NOT_ENABLED = ("Generative Language API has not been used in project 123456789012 before or it is disabled. "
+               "Enable it by visiting https://console.developers.google.com/apis/api/generativelanguage.googleapis.com"
+               "/overview?project=123456789012 then retry. If you enabled this API recently, wait a few minutes for "
+               "the action to propagate to our systems and retry.")
+
+
+class NotEnabled(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        body = json.dumps({"error": {"code": 403, "message": NOT_ENABLED, "status": "PERMISSION_DENIED"}}).encode()
+        self.send_response(403)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def log_message(self, *args):
+        pass
 
 
 def logging_proxy():
@@ -248,6 +294,22 @@ def check_key_flow(prefix, parts_exe, app_exe, standin, work, base):
         check(seen is not None and seen["settings"]["apiKey"] == "", "later loads get no key")
     check(parts(prefix, parts_exe, "lookup") == (0, ["none"]), "nothing stays stored")
 
+    # The service's longest refusal, at 96 DPI: the answer is shown whole, above the buttons.
+    refusing = http.server.ThreadingHTTPServer(("127.0.0.1", 0), NotEnabled)
+    threading.Thread(target=refusing.serve_forever, daemon=True).start()
+    report = run_app(prefix, app, work, "not-enabled", [
+        f"await window {DIALOG}", f"type {GOOD_KEY}", "press Save", "await idle", "dialog refused",
+    ], {"GOOGLE_GEMINI_BASE_URL": f"http://127.0.0.1:{refusing.server_address[1]}"})
+    refusing.shutdown()
+    refused = dialog_named(report, "refused") if report else None
+    if refused:
+        answer = [c for c in refused["controls"] if c["class"] == "Static"][3]
+        check("has not been used in project" in answer["name"] and answer["textFits"]
+              and answer["rect"][3] <= control(refused, "Check")["rect"][1],
+              f"a long answer is shown whole, above the buttons ({answer}, Check at {control(refused, 'Check').get('rect')})")
+    else:
+        check(False, "a long answer: the dialog was recorded")
+
 
 def main():
     exe, app_exe, standin, work = (Path(a).resolve() for a in sys.argv[1:5])
@@ -309,7 +371,27 @@ def main():
                       f"proxy, {label}: answered directly, the proxy saw nothing ({lines}, {seen})")
         endless.shutdown()
 
+        # A server that trickles a byte every 3 s meets no step's time-out; the check as a whole
+        # still ends within its 15 s.
+        trickling = f"http://127.0.0.1:{serve_trickling()}"
+        started = time.monotonic()
+        try:
+            code, lines = parts(prefix, exe, "check", trickling, "gemini-flash-latest", GOOD_KEY)
+        except subprocess.TimeoutExpired:
+            code, lines = None, ["(still checking after 120 s)"]
+        seconds = time.monotonic() - started
+        check(code == 0 and lines[:1] == ["unreachable"] and "15 seconds" in lines[1] and seconds < 45,
+              f"check, a trickling server: over within its time limit ({lines}, {seconds:.0f} s with Wine's start)")
+
         check_key_flow(prefix, exe, app_exe, standin, work, base)
+
+        # A key added by hand, as `cmdkey /generic:... /user:... /pass:...` stores it: read as the
+        # key it is, and left alone by Forget.
+        target = "com.brookfold.tidewisp/gemini-api-key"
+        check(parts(prefix, exe, "by-hand", target, "someone", GOOD_KEY) == (0, ["written"]), "a credential made by hand")
+        check(parts(prefix, exe, "lookup") == (0, [GOOD_KEY]), "a credential made by hand: its UTF-16 key reads back")
+        check(parts(prefix, exe, "forget") == (0, ["forgotten"]) and parts(prefix, exe, "lookup") == (0, [GOOD_KEY]),
+              "a credential made by hand stays when Forget removes the app's own")
     finally:
         mock.terminate()
         mock.wait(10)

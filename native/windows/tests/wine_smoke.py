@@ -414,6 +414,18 @@ def check_remembered_view(prefix, exe, work, profile_folder):
         check(code == 0 and stderr == "" and at_start is not None and
               {k: at_start[k] for k in start} == start,
               f"remembered view {label}: starts with {start} (got {at_start}, exit {code}, {stderr!r})")
+    # A link planted at the file's name is not followed: the view starts as by default.
+    elsewhere = work / "elsewhere-view-state"
+    elsewhere.write_text("muted=yes\nzoom=1.5\n")
+    state_file.unlink()
+    state_file.symlink_to(elsewhere)
+    report_file = work / "view-link.json"
+    plan = work / "view-link.plan"
+    plan.write_text(f"report {report_file}\nfinish close\n")
+    code, stderr, _ = run_exe(prefix, exe, extra_env={PLAN_VARIABLE: windows_path(plan)})
+    at_start = json.loads(report_file.read_text()).get("atFirstNavigation") if report_file.exists() else None
+    check(code == 0 and at_start is not None and (at_start["zoom"], at_start["muted"]) == (1, False),
+          f"remembered view: a link at view-state is not followed (got {at_start}, exit {code}, {stderr!r})")
 
 
 def main():
