@@ -29,7 +29,18 @@ struct KeyPress {
     bool alt = false;
 };
 
-enum class ShortcutAction { PassToPage, CloseWindow, ZoomIn, ZoomOut, ZoomReset, Swallow };
+// Undo and Redo run the web view's own editing commands: the engine's key handling for them is
+// not to be relied on in the chat field.
+enum class ShortcutAction {
+    PassToPage,
+    CloseWindow,
+    ZoomIn,
+    ZoomOut,
+    ZoomReset,
+    Swallow,
+    Undo,
+    Redo
+};
 
 ShortcutAction shortcutActionFor(const KeyPress& press);
 
