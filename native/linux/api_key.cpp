@@ -34,7 +34,8 @@ void applyKey(ApiKeyShell& shell, const std::string& key) {
 }
 
 // The browser starts with the user's environment, not the one the app made for its web view.
-void openLink(const ApiKeyShell& shell, const std::string& uri) {
+// When none starts, the dialog says so.
+void openLink(ApiKeyShell& shell, const std::string& uri) {
     GdkAppLaunchContext* context =
         gdk_display_get_app_launch_context(gtk_widget_get_display(GTK_WIDGET(shell.window)));
     gchar** current = g_get_environ();
@@ -49,8 +50,16 @@ void openLink(const ApiKeyShell& shell, const std::string& uri) {
             g_app_launch_context_unsetenv(G_APP_LAUNCH_CONTEXT(context), change.name.c_str());
         }
     }
-    g_app_info_launch_default_for_uri_async(uri.c_str(), G_APP_LAUNCH_CONTEXT(context), nullptr,
-                                            nullptr, nullptr);
+    g_app_info_launch_default_for_uri_async(
+        uri.c_str(), G_APP_LAUNCH_CONTEXT(context), nullptr,
+        [](GObject*, GAsyncResult* result, gpointer data) {
+            GError* error = nullptr;
+            if (!g_app_info_launch_default_for_uri_finish(result, &error)) {
+                dispatch(*static_cast<ApiKeyShell*>(data), LinkNotOpened{});
+            }
+            g_clear_error(&error);
+        },
+        &shell);
     g_object_unref(context);
 }
 

@@ -81,6 +81,11 @@ void answered(GObject* session, GAsyncResult* result, gpointer data) {
 
 void sendApiKeyCheck(const std::string& url, const std::string& key, bool without_proxy,
                      std::function<void(ApiKeyCheckResult)> done) {
+    // libsoup would refuse the header with an assertion and send the check without it.
+    if (!apiKeyFitsHeader(key)) {
+        done(classifyApiKeyCheck({std::nullopt, "", std::string(kKeyUnfitForHeader)}));
+        return;
+    }
     fetchApiKeyCheckAnswer(url, key, without_proxy,
                            [done = std::move(done)](const ApiKeyCheckAnswer& answer) {
                                done(classifyApiKeyCheck(answer));

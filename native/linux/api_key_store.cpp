@@ -15,7 +15,8 @@ namespace {
 constexpr const char* kServiceAttribute = "generativelanguage";
 constexpr const char* kLabel = "Tidewisp: Gemini API key";
 
-constexpr const char* kSchemaName = "com.brookfold.tidewisp.ApiKeyChoice";
+// Stored with every item the app saves and matched by Forget: data, never renamed with the code.
+constexpr const char* kSchemaName = "com.brookfold.tidewisp.ServiceKey";
 
 // Not matching on the schema name lets a search find a key stored with `secret-tool store`;
 // `matching_name` limits a call to items the app stored itself (libsecret records the schema
@@ -97,12 +98,14 @@ SecretStoreFailure failureOf(const GError* error) {
     return SecretStoreAnswer::Failed;
 }
 
-// One dialog call: reported once, by its answer or by the timer, whichever comes first. The
-// answer's callback owns it.
+// One dialog call: reported once, by its answer or by the timer, whichever comes first; the
+// timer cancels it. The answer's callback owns it.
 struct Call {
     std::string app_id;
     StoredApiKeyFound found;
     SecretStoreDone done;
+    GCancellable* cancellable = g_cancellable_new();
+    bool cancel_when_silent = true;
     guint timer = 0;
     bool reported = false;
 
@@ -110,6 +113,7 @@ struct Call {
         if (timer != 0) {
             g_source_remove(timer);
         }
+        g_object_unref(cancellable);
     }
     // `error` is the call's own (none: it went through); `key` what a search found.
     void report(const GError* error, std::optional<std::string> key = std::nullopt) {
@@ -144,6 +148,11 @@ Call* startCall(Call* call) {
             auto* silent = static_cast<Call*>(data);
             silent->timer = 0;
             silent->fail(SecretStoreAnswer::NoAnswer);
+            // Its answer is not awaited any more; the store may still carry out what it already
+            // got, which the flow answers with a removal.
+            if (silent->cancel_when_silent) {
+                g_cancellable_cancel(silent->cancellable);
+            }
             return G_SOURCE_REMOVE;
         },
         call);
@@ -222,7 +231,7 @@ ApiKeyLookup lookUpStoredApiKey(const std::string& app_id, std::chrono::millisec
 void lookUpStoredApiKeyAsync(const std::string& app_id, StoredApiKeyFound found) {
     auto* call = startCall(new Call{app_id, std::move(found), {}});
     secret_password_search(
-        apiKeySchema(), kSearchFlags, nullptr,
+        apiKeySchema(), kSearchFlags, call->cancellable,
         [](GObject*, GAsyncResult* result, gpointer data) {
             std::unique_ptr<Call> call(static_cast<Call*>(data));
             GError* error = nullptr;
@@ -237,7 +246,7 @@ void lookUpStoredApiKeyAsync(const std::string& app_id, StoredApiKeyFound found)
 void storeApiKey(const std::string& app_id, const std::string& key, SecretStoreDone done) {
     auto* call = startCall(new Call{app_id, {}, std::move(done)});
     secret_password_store(
-        apiKeySchema(), SECRET_COLLECTION_DEFAULT, kLabel, key.c_str(), nullptr,
+        apiKeySchema(), SECRET_COLLECTION_DEFAULT, kLabel, key.c_str(), call->cancellable,
         [](GObject*, GAsyncResult* result, gpointer data) {
             std::unique_ptr<Call> call(static_cast<Call*>(data));
             GError* error = nullptr;
@@ -249,16 +258,18 @@ void storeApiKey(const std::string& app_id, const std::string& key, SecretStoreD
 }
 
 // The app's own items only, never a key stored by hand: first those with its application
-// attribute, then those an earlier build stored without it (known by the schema name).
+// attribute, then those an earlier build stored without it (known by the schema name). Never
+// cancelled: a removal that runs late still takes out a store that landed late before it.
 void forgetStoredApiKey(const std::string& app_id, SecretStoreDone done) {
     auto* call = startCall(new Call{app_id, {}, std::move(done)});
+    call->cancel_when_silent = false;
     secret_password_clear(
         apiKeySchema(), nullptr,
         [](GObject*, GAsyncResult* result, gpointer data) {
             std::unique_ptr<Call> call(static_cast<Call*>(data));
             GError* error = nullptr;
             secret_password_clear_finish(result, &error); // false with no error: none stored
-            if (error != nullptr || call->reported) {
+            if (error != nullptr) {
                 call->report(error);
                 g_clear_error(&error);
                 return;

@@ -23,8 +23,8 @@ using ApiKeyLookup = Expected<std::optional<std::string>, SecretStoreFailure>;
 ApiKeyLookup lookUpStoredApiKey(const std::string& app_id, std::chrono::milliseconds bound);
 
 // These run on the GTK main loop and report there exactly once, within kSecretStoreTimeout
-// (then as NoAnswer; the call itself may still finish, unreported, so a keyring that asks the
-// user to unlock it can still take the key).
+// (then as NoAnswer). A silent look-up or store is then cancelled, though a store the Secret
+// Service already got may still land; a removal runs on to its end, unreported.
 using SecretStoreDone = std::function<void(Expected<void, SecretStoreFailure>)>;
 using StoredApiKeyFound = std::function<void(ApiKeyLookup)>;
 void lookUpStoredApiKeyAsync(const std::string& app_id, StoredApiKeyFound done);

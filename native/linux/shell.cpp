@@ -32,6 +32,7 @@
 #include <fcntl.h>
 #include <gtk/gtk.h>
 #include <malloc.h>
+#include <unistd.h>
 
 namespace tidewisp {
 namespace {
@@ -136,6 +137,19 @@ void applyRenderer(const RendererChoice& choice) {
     });
 }
 
+// Drops a variable. Its value's bytes are overwritten first: the block the process started with
+// stays readable in /proc/PID/environ for the process's life, and the key may be among them.
+void wipeVariable(const std::string& name) {
+    const std::string prefix = name + "=";
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (std::strncmp(*entry, prefix.c_str(), prefix.size()) == 0) {
+            char* value = *entry + prefix.size();
+            std::memset(value, 0, std::strlen(value));
+        }
+    }
+    unsetenv(name.c_str());
+}
+
 } // namespace
 
 Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descriptor) {
@@ -167,7 +181,7 @@ Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descript
         std::fprintf(stderr, "%s\n", notice.c_str());
     }
     for (const std::string& variable : plan->dropped_variables) {
-        unsetenv(variable.c_str());
+        wipeVariable(variable);
     }
     applyRenderer(plan->renderer);
     // Decoded answers are large and short-lived (the music alone is 7.7 MB). Mapped on their
@@ -189,6 +203,10 @@ Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descript
         startSingleInstance(plan->application_id, plan->single_instance);
     if (instance.handed_over) {
         return 0;
+    }
+    if (instance.first_silent) {
+        std::fprintf(stderr, "%s\n", std::string(kInstanceNotAnswering).c_str());
+        return 1;
     }
     if (!instance.problem.empty()) {
         std::fprintf(stderr, "running on its own, a later start opens a second window: %s\n",

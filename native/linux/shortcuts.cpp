@@ -97,6 +97,12 @@ gboolean onKeyPress(GtkWidget* window, GdkEventKey* event, gpointer data) {
         return TRUE;
     case ShortcutAction::Swallow:
         return TRUE;
+    case ShortcutAction::Undo:
+        webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_UNDO);
+        return TRUE;
+    case ShortcutAction::Redo:
+        webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_REDO);
+        return TRUE;
     }
     return FALSE;
 }

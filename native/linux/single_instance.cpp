@@ -2,6 +2,8 @@
 // activation a later start sends arrives through it.
 #include "single_instance.h"
 
+#include "app/shell_plan.h"
+
 namespace tidewisp {
 namespace {
 
@@ -13,10 +15,48 @@ void presentWindow(GApplication* application, gpointer) {
     }
 }
 
+// Whether the instance owning `application_id` answers on its main loop within the bound: its
+// action group answers there, whereas the bus's own pings are answered on a worker thread even
+// when the main loop hangs. True when no instance runs or there is no bus to ask.
+bool runningInstanceAnswers(const std::string& application_id) {
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (bus == nullptr) {
+        return true;
+    }
+    GVariant* owner = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "GetNameOwner", g_variant_new("(s)", application_id.c_str()), G_VARIANT_TYPE("(s)"),
+        G_DBUS_CALL_FLAGS_NONE, kInstanceHandOverSeconds * 1000, nullptr, nullptr);
+    bool answers = true;
+    if (owner != nullptr) {
+        g_variant_unref(owner);
+        std::string path = "/" + application_id;
+        for (char& c : path) {
+            c = c == '.' ? '/' : c;
+        }
+        GError* error = nullptr;
+        GVariant* actions = g_dbus_connection_call_sync(
+            bus, application_id.c_str(), path.c_str(), "org.gtk.Actions", "DescribeAll", nullptr,
+            nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, kInstanceHandOverSeconds * 1000, nullptr,
+            &error);
+        answers = !g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT);
+        if (actions != nullptr) {
+            g_variant_unref(actions);
+        }
+        g_clear_error(&error);
+    }
+    g_object_unref(bus);
+    return answers;
+}
+
 } // namespace
 
 SingleInstance startSingleInstance(const std::string& application_id, bool single_instance) {
     SingleInstance instance;
+    if (single_instance && !runningInstanceAnswers(application_id)) {
+        instance.first_silent = true;
+        return instance;
+    }
     GtkApplication* application =
         gtk_application_new(application_id.c_str(), single_instance ? G_APPLICATION_DEFAULT_FLAGS
                                                                     : G_APPLICATION_NON_UNIQUE);

@@ -12,12 +12,13 @@ namespace tidewisp {
 struct SingleInstance {
     GtkApplication* application = nullptr; // this process's; none when it hands over
     bool handed_over = false;              // the running instance was asked to present itself
+    bool first_silent = false;             // a running instance holds the id but does not answer
     std::string problem;                   // registration failed: a second window is possible
 };
 
 // Registers `application_id` once GTK is up. With `single_instance` false (automation) the
 // id is registered without claiming it, and every start runs on its own. Without a session bus
-// every start runs on its own too.
+// every start runs on its own too. A running instance gets kInstanceHandOverSeconds to answer.
 SingleInstance startSingleInstance(const std::string& application_id, bool single_instance);
 
 // From now on a later start presents `window` (raised, focused, de-iconified).

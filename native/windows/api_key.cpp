@@ -50,7 +50,8 @@ void applyKey(ApiKeyShell& shell, const std::string& key) {
 // The browser starts with the user's environment, not the one the app made for its web view:
 // the differences are undone around the call and put back after it. ShellExecuteExW starts the
 // browser before it returns (no SEE_MASK_ASYNCOK), and only this thread starts programs.
-void openLink(const ApiKeyShell& shell, const std::string& uri) {
+// Variable names compare as Windows compares them, without case. False when nothing opened it.
+bool openLink(const ApiKeyShell& shell, const std::string& uri) {
     auto apply = [](const std::vector<EnvironmentChange>& list) {
         for (const EnvironmentChange& change : list)
             SetEnvironmentVariableW(toWide(change.name).c_str(),
@@ -58,8 +59,9 @@ void openLink(const ApiKeyShell& shell, const std::string& uri) {
     };
     const std::vector<std::string> app_environment = processEnvironment();
     apply(environmentForPrograms(shell.original_environment, app_environment,
-                                 shell.plan->dropped_variables));
-    const auto undo = environmentForPrograms(app_environment, processEnvironment(), {});
+                                 shell.plan->dropped_variables, NameCase::Ignored));
+    const auto undo =
+        environmentForPrograms(app_environment, processEnvironment(), {}, NameCase::Ignored);
     const std::wstring target = toWide(uri);
     SHELLEXECUTEINFOW execute{};
     execute.cbSize = sizeof execute;
@@ -68,8 +70,9 @@ void openLink(const ApiKeyShell& shell, const std::string& uri) {
     execute.lpVerb = L"open";
     execute.lpFile = target.c_str();
     execute.nShow = SW_SHOWNORMAL;
-    ShellExecuteExW(&execute);
+    const bool opened = ShellExecuteExW(&execute);
     apply(undo);
+    return opened;
 }
 
 SecretStoreAnswer answerOf(const Expected<void, SecretStoreAnswer>& done) {
@@ -149,7 +152,8 @@ void showDialog(ApiKeyShell& shell) {
             focusPrompt(*owner);
     };
     hooks.open_link = [owner](const std::string& uri) {
-        openLink(*owner, uri);
+        if (!openLink(*owner, uri))
+            dispatch(*owner, LinkNotOpened{});
     };
     shell.dialog = openApiKeyDialog(shell.window, std::move(hooks));
     if (shell.dialog)

@@ -62,6 +62,11 @@ int millisecondsLeft(Clock::time_point deadline) {
 ApiKeyCheckAnswer exchangeBefore(const std::string& url, const std::string& key, bool without_proxy,
                                  Clock::time_point deadline, Exchange& shared) {
     ApiKeyCheckAnswer answer;
+    // The header block is joined by hand below: a line break in the key would add headers.
+    if (!apiKeyFitsHeader(key)) {
+        answer.transport_error = std::string(kKeyUnfitForHeader);
+        return answer;
+    }
     const std::wstring wide_url = toWide(url);
     URL_COMPONENTS parts{};
     parts.dwStructSize = sizeof parts;

@@ -17,15 +17,18 @@ namespace tidewisp::windows {
 namespace {
 
 constexpr wchar_t kSaveLabel[] = L"&Save";
-constexpr wchar_t kSaveAnywayLabel[] = L"&Save anyway";
+constexpr wchar_t kSaveAnywayLabel[] = L"Save &anyway";
 constexpr short kWidth = 300; // dialog units
 constexpr int kStatusTop = 112;
 constexpr int kStatusLines = 5;
 constexpr int kForgetAnswer = 101;
 
+// Enter arrives as IDOK: with Save the default it is Save's own id; otherwise the dialog
+// manager sends IDOK, which no control has, and the flow weighs it.
 enum ControlId : int {
-    kSave = IDOK,
+    kEnter = IDOK,
     kCancel = IDCANCEL,
+    kSave = 200,
     kCheck = 201,
     kForget,
     kShowKey,
@@ -209,6 +212,9 @@ INT_PTR CALLBACK dialogProc(HWND window, UINT message, WPARAM w_param, LPARAM l_
         case kSave:
             self->hooks.event(SavePressed{entryText(window)});
             return TRUE;
+        case kEnter:
+            self->hooks.event(EnterPressed{entryText(window)});
+            return TRUE;
         case kForget:
             self->hooks.event(ForgetPressed{});
             return TRUE;
@@ -270,9 +276,15 @@ void showApiKeyDialogView(ApiKeyDialog& dialog, const ApiKeyDialogView& view) {
     SetDlgItemTextW(window, kStatus, toWide(view.status).c_str());
     fitStatus(window);
     SetDlgItemTextW(window, kSave, view.save_anyway ? kSaveAnywayLabel : kSaveLabel);
+    SetDlgItemTextW(window, kCancel, view.closes ? L"&Close" : L"&Cancel");
     setControl(window, kCheck, true, !view.busy);
     setControl(window, kSave, true, !view.busy);
     setControl(window, kForget, view.forget_shown, !view.busy);
+    SendDlgItemMessageW(window, kEntry, EM_SETREADONLY, view.busy, 0);
+    // Save anyway is never the default: Enter must not store a refused key.
+    SendMessageW(window, DM_SETDEFID, view.enter_saves ? kSave : kEnter, 0);
+    SendDlgItemMessageW(window, kSave, BM_SETSTYLE,
+                        view.enter_saves ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
 }
 
 bool askToForget(ApiKeyDialog& dialog, const std::string& question) {

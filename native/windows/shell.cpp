@@ -262,6 +262,10 @@ Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descript
         plan->single_instance ? claimInstance(toWide(plan->application_id)) : InstanceClaim{};
     if (instance.role == InstanceRole::HandedOver)
         return 0;
+    if (instance.role == InstanceRole::FirstSilent) {
+        std::fprintf(stderr, "%s\n", std::string(kInstanceNotAnswering).c_str());
+        return 1;
+    }
     for (const std::string& notice : plan->notices)
         std::fprintf(stderr, "%s\n", notice.c_str());
     for (const std::string& variable : plan->dropped_variables)

@@ -94,10 +94,10 @@ Expected<void, std::string> installShortcuts(ICoreWebView2Controller& controller
         settings_3->put_AreBrowserAcceleratorKeysEnabled(FALSE);
 
     ICoreWebView2Controller* zoomed = &controller;
-    ICoreWebView2* muted = &web_view;
+    ICoreWebView2* page = &web_view;
     auto on_key = makeHandler<ICoreWebView2AcceleratorKeyPressedEventHandler>(
-        [zoomed, muted, window](ICoreWebView2Controller*,
-                                ICoreWebView2AcceleratorKeyPressedEventArgs* event) -> HRESULT {
+        [zoomed, page, window](ICoreWebView2Controller*,
+                               ICoreWebView2AcceleratorKeyPressedEventArgs* event) -> HRESULT {
             if (!event)
                 return E_INVALIDARG;
             COREWEBVIEW2_KEY_EVENT_KIND kind = COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP;
@@ -127,9 +127,16 @@ Expected<void, std::string> installShortcuts(ICoreWebView2Controller& controller
                 zoomed->put_ZoomFactor(kDefaultZoom);
                 break;
             case ShortcutAction::ToggleMute:
-                toggleMute(*muted);
+                toggleMute(*page);
                 break;
             case ShortcutAction::Swallow:
+                break;
+            // The page's editing commands; they act on the focused field only.
+            case ShortcutAction::Undo:
+                page->ExecuteScript(L"document.execCommand(\"undo\")", nullptr);
+                break;
+            case ShortcutAction::Redo:
+                page->ExecuteScript(L"document.execCommand(\"redo\")", nullptr);
                 break;
             }
             event->put_Handled(TRUE);

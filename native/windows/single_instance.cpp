@@ -3,6 +3,8 @@
 // rather than by class, since automation runs open windows of the same class beside it.
 #include "single_instance.h"
 
+#include "app/shell_plan.h"
+
 #include <sddl.h>
 
 #include <string>
@@ -15,7 +17,7 @@ constexpr wchar_t kRaiseMessageName[] = L"Tidewisp.RaiseInstanceWindow";
 // How long a second start waits for the first one's window: the first may have only just begun.
 constexpr DWORD kWindowWaitMs = 10'000;
 constexpr DWORD kPollMs = 50;
-constexpr UINT kRaiseTimeoutMs = 5'000;
+constexpr UINT kRaiseTimeoutMs = kInstanceHandOverSeconds * 1000;
 
 UINT raiseMessage() {
     static const UINT message = RegisterWindowMessageW(kRaiseMessageName);
@@ -58,13 +60,15 @@ HWND instanceWindow() {
     return found;
 }
 
-// This process was started by the user, so it may hand the foreground on.
-void raise(HWND window) {
+// This process was started by the user, so it may hand the foreground on. False when the
+// window's thread does not answer.
+bool raise(HWND window) {
     DWORD process = 0;
     GetWindowThreadProcessId(window, &process);
     AllowSetForegroundWindow(process);
     DWORD_PTR ignored = 0;
-    SendMessageTimeoutW(window, raiseMessage(), 0, 0, SMTO_ABORTIFHUNG, kRaiseTimeoutMs, &ignored);
+    return SendMessageTimeoutW(window, raiseMessage(), 0, 0, SMTO_ABORTIFHUNG, kRaiseTimeoutMs,
+                               &ignored) != 0;
 }
 
 } // namespace
@@ -89,9 +93,10 @@ InstanceClaim claimInstance(std::wstring_view app_id) {
     const ULONGLONG deadline = GetTickCount64() + kWindowWaitMs;
     do {
         if (HWND window = instanceWindow()) {
-            raise(window);
+            const bool answered = raise(window);
             CloseHandle(mutex);
-            return {InstanceRole::HandedOver, InstanceLock()};
+            return {answered ? InstanceRole::HandedOver : InstanceRole::FirstSilent,
+                    InstanceLock()};
         }
         // The first start ended (or failed) before showing a window: this one carries on.
         const DWORD waited = WaitForSingleObject(mutex, kPollMs);
@@ -99,7 +104,7 @@ InstanceClaim claimInstance(std::wstring_view app_id) {
             return {InstanceRole::First, InstanceLock(mutex)};
     } while (GetTickCount64() < deadline);
     CloseHandle(mutex);
-    return {InstanceRole::HandedOver, InstanceLock()};
+    return {InstanceRole::FirstSilent, InstanceLock()};
 }
 
 void markInstanceWindow(HWND window) {

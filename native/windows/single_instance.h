@@ -22,7 +22,9 @@ private:
     HANDLE mutex_ = nullptr;
 };
 
-enum class InstanceRole { First, HandedOver };
+// FirstSilent: a running instance holds the claim but does not answer (or shows no window in
+// time); this start opens nothing.
+enum class InstanceRole { First, HandedOver, FirstSilent };
 
 struct InstanceClaim {
     InstanceRole role = InstanceRole::First;

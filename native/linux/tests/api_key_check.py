@@ -2,15 +2,19 @@
 """The Gemini API key on Linux, with the real app under a display, a real Secret Service
 (gnome-keyring on this session bus, or a private bus without one, or with one that never
 answers) and the mock service: where the key comes from, the key dialog driven over AT-SPI
-(checks, Save that checks first, Save anyway, Forget, Cancel, the Tab order), a saved key
-applied to the running conversation, the keyboard focus, the environment of every child
-process, proxies, and the safe forms (inspector variables, plain-http base addresses). Keys
+(checks, Save that checks first, Save anyway that Enter never presses, Forget, Cancel and Close,
+the Tab order, the entry's label, the answer as a notification, a link no browser opens), a
+saved key applied to the running conversation, the keyboard focus, a keyring stopped while it
+stores, keys that cannot be keys, the environment of every child process and of the app itself,
+a second start while the first hangs, proxies, and the safe forms (inspector variables,
+plain-http base addresses). Keys
 here are made up. Run inside dbus-run-session with DISPLAY set.
 Usage: keys_check.py APP_BINARY (KEYS_ONLY=case,case runs only those)"""
 import base64
 import json
 import os
 import shutil
+import signal
 import socket
 import socketserver
 import subprocess
@@ -23,7 +27,8 @@ import urllib.request
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi, Gio, GLib  # noqa: E402
+gi.require_version("Secret", "1")
+from gi.repository import Atspi, Gio, GLib, Secret  # noqa: E402
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
 DIALOG_TITLE = "Tidewisp: Gemini API key"
@@ -114,9 +119,31 @@ def store_key(key, by_app=False):
 
 
 def stored_keys():
-    """Every key under the service's attribute, whoever stored it."""
+    """Every key under the service's attribute, whoever stored it; None when secret-tool fails."""
     result = secret_tool("search", "--all", "--unlock", "service", "generativelanguage")
+    # secret-tool search exits 1 when it finds nothing, and says nothing then.
+    if result.returncode not in (0, 1) or (result.returncode == 1 and result.stderr.strip()):
+        check(False, f"secret-tool search works ({result.returncode}: {result.stderr.strip()!r})")
+        return None
     return sorted(line.split(" = ", 1)[1] for line in result.stdout.splitlines() if line.startswith("secret = "))
+
+
+def store_as_earlier_builds(key):
+    """As builds before the application attribute stored their key, through libsecret: their
+    schema name (recorded as xdg:schema), their label, the service attribute only."""
+    schema = Secret.Schema.new("com.brookfold.tidewisp.ServiceKey", Secret.SchemaFlags.DONT_MATCH_NAME,
+                               {"service": Secret.SchemaAttributeType.STRING})
+    return Secret.password_store_sync(schema, {"service": "generativelanguage"}, Secret.COLLECTION_DEFAULT,
+                                      "Tidewisp: Gemini API key", key, None)
+
+
+def keyring_pid():
+    """The process behind the Secret Service on this bus."""
+    reply = Gio.bus_get_sync(Gio.BusType.SESSION, None).call_sync(
+        "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetConnectionUnixProcessID",
+        GLib.Variant("(s)", ("org.freedesktop.secrets",)), GLib.VariantType("(u)"), Gio.DBusCallFlags.NONE, 10000,
+        None)
+    return reply.unpack()[0]
 
 
 def clear_store():
@@ -158,6 +185,9 @@ def text_of(node):
 
 
 def press(button):
+    if button is None:
+        check(False, "the button to press is there")
+        return
     Atspi.Action.do_action(button, 0)
 
 
@@ -275,15 +305,22 @@ class App:
 
 
 def dialog_labels(dialog):
-    """The dialog's lines: where to get a key, whether one is saved, the answer line."""
+    """The dialog's fixed lines: where to get a key, whether one is saved, the entry's label."""
     return [text_of(node) for node in walk(dialog) if node.get_role_name() == "label"]
+
+
+def answer_line(dialog):
+    """The answer line: a notification for screen readers, shown while it says something."""
+    node = find(dialog, "notification")
+    if node is None:
+        return None
+    return text_of(node) if node.get_state_set().contains(Atspi.StateType.SHOWING) else ""
 
 
 def dialog_status(dialog, previous=""):
     """The dialog's answer line once it has settled on something new."""
     def current():
-        labels = dialog_labels(dialog)
-        return labels[2] if len(labels) > 2 else None
+        return answer_line(dialog)
 
     def settled():
         text = current()
@@ -301,6 +338,17 @@ def sent_key(mock, prompt, seconds=15):
                 if json.loads(base64.b64decode(c["body"]))["contents"][0]["parts"][0]["text"] == prompt]
     calls = wait_for(sent, seconds)
     return calls[0]["headers"].get("x-goog-api-key") if calls else None
+
+
+def focused_in(dialog):
+    """The names of what holds the keyboard focus in the dialog."""
+    return [node.get_name() for node in walk(dialog)
+            if node.get_role_name() != "dialog" and node.get_state_set().contains(Atspi.StateType.FOCUSED)
+            and node.get_name()]
+
+
+def width_of(dialog):
+    return Atspi.Component.get_extents(dialog, Atspi.CoordType.SCREEN).width
 
 
 def tab_order(dialog):
@@ -349,6 +397,15 @@ def a_saved_key_applies_at_once_and_forget_stops_it(binary, mock):
             return
         state = wait_for(lambda: dialog_labels(dialog)[1].startswith("No key is saved"), 10)
         check(state, f"it says that no key is saved ({dialog_labels(dialog)[1]!r})")
+        width_without_forget = width_of(dialog)
+        entry = find(dialog, "password text")
+        labelled = [target.get_name() for relation in entry.get_relation_set()
+                    if relation.get_relation_type() == Atspi.RelationType.LABELLED_BY
+                    for target in (relation.get_target(i) for i in range(relation.get_n_targets()))]
+        check(labelled == ["Gemini API key:"], f"the entry is labelled by a text of its own ({labelled})")
+        Atspi.Component.grab_focus(find(dialog, "check box", "Show the key"))
+        subprocess.run(["xdotool", "key", "alt+k"], timeout=10)
+        check(wait_for(lambda: focused_in(dialog) == ["Gemini API key"], 5), f"Alt+K goes to the entry ({focused_in(dialog)})")
         press(find(dialog, "push button", "Cancel"))
         check(wait_for(app.dialog_gone, 20) and stored_key() is None, "Cancel closes it and stores nothing")
         app.type_prompt("first question")
@@ -362,17 +419,35 @@ def a_saved_key_applies_at_once_and_forget_stops_it(binary, mock):
             return
         entry = find(dialog, "password text")
         type_into(entry, BAD_KEY)
-        press(find(dialog, "push button", "Save"))
+        Atspi.Component.grab_focus(entry)
+        subprocess.run(["xdotool", "key", "Return"], timeout=10)
         status = dialog_status(dialog)
-        check(status == "The service refused the key: API key not valid. Please pass a valid API key. The key is "
-              "not saved; Save anyway keeps it all the same.", f"Save checks first: {status!r}")
+        refused = ("The service refused the key: API key not valid. Please pass a valid API key. The key is not "
+                   "saved")
+        check(status == refused + "; Save anyway keeps it all the same.", f"Enter saves, and Save checks first: {status!r}")
+        notice = find(dialog, "notification")
+        check(notice is not None and notice.get_name() == status, "the answer is a notification, named by its words")
         check(find(dialog, "push button", "Save anyway") is not None and stored_key(by_app=True) is None,
               "a refused key is not stored, and Save anyway is offered")
+        for _ in range(2):
+            subprocess.run(["xdotool", "key", "Return"], timeout=10)
+            time.sleep(0.5)
+        check(stored_key(by_app=True) is None and answer_line(dialog) == status,
+              "Enter again, twice, stores nothing: Save anyway takes its own press")
         type_into(entry, f"  {GOOD_KEY} ")
         check(wait_for(lambda: find(dialog, "push button", "Save"), 5) is not None, "an edit makes it Save again")
-        press(find(dialog, "push button", "Check"))
-        status = dialog_status(dialog, status)
+        check(answer_line(dialog) == refused + ".", f"... and the words no longer offer Save anyway: {answer_line(dialog)!r}")
+        # Check pressed with Space, as a keyboard user does (entry, Show the key, Check): the focus
+        # stays in the dialog.
+        before = answer_line(dialog)
+        Atspi.Component.grab_focus(entry)
+        for key in ("Tab", "Tab", "space"):
+            subprocess.run(["xdotool", "key", key], timeout=10)
+            time.sleep(0.3)
+        status = dialog_status(dialog, before)
         check(status == "The key works with the model gemini-flash-latest.", f"good key: {status!r}")
+        kept = focused_in(dialog)
+        check(kept in (["Check"], ["Gemini API key"]), f"the focus stays on Check or goes to the entry ({kept})")
         check(find(dialog, "password text") is not None, "the entry stays masked")
         press(find(dialog, "push button", "Save"))
         check(wait_for(app.dialog_gone, 20), "Save of a working key closes the dialog")
@@ -383,10 +458,15 @@ def a_saved_key_applies_at_once_and_forget_stops_it(binary, mock):
               app.page_shows("Reply to: first question"), "the conversation from before the key is still shown")
 
         dialog = app.open_dialog_from_menu()
+        check(dialog is not None, "the dialog opens once more")
         if not dialog:
             return
-        check(dialog_labels(dialog)[1] == "A key is saved in the keyring, and Wrenna uses it.",
+        check(dialog_labels(dialog)[1] == "Wrenna uses the key saved in the keyring (ending in 7890).",
               f"it says which key is used: {dialog_labels(dialog)[1]!r}")
+        forget_shown = wait_for(lambda: (button := find(dialog, "push button", "Forget")) and
+                                button.get_state_set().contains(Atspi.StateType.SHOWING), 10)
+        check(forget_shown and width_of(dialog) == width_without_forget,
+              f"Forget shown, the dialog keeps its width ({width_of(dialog)}, {width_without_forget})")
         order = tab_order(dialog)
         check(order == ["Show the key", "Check", "Forget", "Cancel", "Save"], f"Tab order {order}")
         press(find(dialog, "push button", "Forget"))
@@ -394,19 +474,47 @@ def a_saved_key_applies_at_once_and_forget_stops_it(binary, mock):
         check(question is not None and stored_key(by_app=True) == GOOD_KEY, "Forget asks first")
         if not question:
             return
-        # As a build before the application attribute stored it: only the schema name says whose.
-        secret_tool("store", "--label=earlier build", "service", "generativelanguage",
-                    "xdg:schema", "com.brookfold.tidewisp.ApiKeyChoice", stdin=EARLIER_KEY)
         press(find(question, "push button", "Forget"))
         status = dialog_status(dialog)
         check(status == "The key is forgotten; Wrenna has no key now.", f"forgotten: {status!r}")
-        check(stored_keys() == [OTHER_KEY], f"Forget removes the app's own keys, earlier builds' too, and only those "
-              f"({len(stored_keys())} left)")
-        press(find(dialog, "push button", "Cancel"))
+        left = stored_keys()
+        check(left == [OTHER_KEY], f"Forget removes the app's own key, and only that ({left and len(left)} left)")
+        press(find(dialog, "push button", "Close"))
         wait_for(app.dialog_gone, 20)
         app.type_prompt("third question")
         check(sent_key(mock, "third question") == "", "after Forget the next prompt carries no key")
         check(GOOD_KEY not in app.stderr() and BAD_KEY not in app.stderr(), "no key in the app's output")
+    finally:
+        app.close()
+
+
+def forget_takes_earlier_builds_items(binary, mock):
+    """An item as builds before the application attribute stored it, beside one stored by hand: the
+    app uses it as its own, and Forget removes it and leaves the other."""
+    clear_store()
+    store_key(OTHER_KEY)
+    check(store_as_earlier_builds(EARLIER_KEY), "an earlier build's item is stored")
+    before = stored_keys()
+    check(before == sorted([OTHER_KEY, EARLIER_KEY]), f"two keys before Forget ({before and len(before)})")
+    app = App(binary, mock.url)
+    try:
+        check(wait_for(app.field_focused, 60), "the home page has loaded")
+        dialog = app.open_dialog_from_menu()
+        check(dialog is not None, "the dialog opens from the menu")
+        if not dialog:
+            return
+        state = dialog_labels(dialog)[1]
+        check(state == "Wrenna uses the key saved in the keyring (ending in 8765).", f"the earlier build's key is used: {state!r}")
+        press(find(dialog, "push button", "Forget"))
+        question = wait_for(lambda: find(app.accessible(), "alert") or find(app.accessible(), "dialog", "Forget the key?"), 10)
+        check(question is not None, "Forget asks first")
+        if not question:
+            return
+        press(find(question, "push button", "Forget"))
+        status = dialog_status(dialog)
+        check(status == "The key is forgotten; Wrenna has no key now.", f"forgotten: {status!r}")
+        left = stored_keys()
+        check(left == [OTHER_KEY], f"the earlier build's item is gone, the one stored by hand stays ({left and len(left)} left)")
     finally:
         app.close()
 
@@ -434,14 +542,32 @@ class EndlessAnswer:
         self.server.server_close()
 
 
+def without_a_browser(folder):
+    """No program for https links: every one this system has is removed from the association."""
+    handlers = ";".join(info.get_id() for info in Gio.AppInfo.get_all_for_type("x-scheme-handler/https"))
+    os.makedirs(f"{folder}/config", exist_ok=True)
+    with open(f"{folder}/config/mimeapps.list", "w") as f:
+        f.write(f"[Removed Associations]\nx-scheme-handler/https={handlers};\n")
+    return {"XDG_CONFIG_HOME": f"{folder}/config"}
+
+
 def dialog_names_an_unknown_model_and_an_unreachable_service(binary, mock):
     clear_store()
-    app = App(binary, mock.url, {"TIDEWISP_MODEL": "gemini-0-unknown"})
+    folder = tempfile.mkdtemp(prefix="tidewisp-nobrowser-")
+    app = App(binary, mock.url, {"TIDEWISP_MODEL": "gemini-0-unknown", **without_a_browser(folder)})
     try:
         dialog = app.dialog(60)
         check(dialog is not None, "the dialog opens again while nothing is stored")
         if not dialog:
             return
+        # From the entry, back one Tab stop to the link, and open it.
+        Atspi.Component.grab_focus(find(dialog, "password text"))
+        for key in ("shift+Tab", "Return"):
+            subprocess.run(["xdotool", "key", key], timeout=10)
+            time.sleep(0.4)
+        status = dialog_status(dialog)
+        check(status == "No browser opened the page. Copy its address into one: https://aistudio.google.com/apikey",
+              f"no browser: the dialog says so and gives the address ({status!r})")
         type_into(find(dialog, "password text"), GOOD_KEY)
         press(find(dialog, "push button", "Check"))
         status = dialog_status(dialog)
@@ -465,13 +591,116 @@ def dialog_names_an_unknown_model_and_an_unreachable_service(binary, mock):
                                 "could not be reached") and stored_key(by_app=True) == GOOD_KEY,
               f"Save with the service unreachable stores, applies and says so: {status!r}")
         mock.start()
-        press(find(dialog, "push button", "Cancel"))
-        check(wait_for(app.dialog_gone, 20), "Cancel closes it")
+        close = find(dialog, "push button", "Close")
+        check(close is not None and find(dialog, "push button", "Cancel") is None, "the way out now reads Close")
+        press(close or find(dialog, "push button", "Cancel"))
+        check(wait_for(app.dialog_gone, 20), "Close closes it")
         key, _ = prompt_key(mock, app, "unchecked")
         check(key == GOOD_KEY, "the unchecked key is in use")
         check(app.process.poll() is None, "the app runs on")
     finally:
         app.close()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def keys_that_cannot_be_keys(binary, mock):
+    """A variable with a line break in it (a header of its own, were it sent): never sent, and the
+    dialog opens and says why."""
+    mock.reset()
+    app = App(binary, mock.url, {"GEMINI_API_KEY": GOOD_KEY + "\r\nX-Injected: yes"})
+    try:
+        dialog = app.dialog(60)
+        check(dialog is not None, "a variable that cannot be a key: the dialog opens")
+        if not dialog:
+            return
+        state = dialog_labels(dialog)[1]
+        check(state.startswith("GEMINI_API_KEY holds no usable key (A key has no spaces or special characters"),
+              f"... and says why: {state!r}")
+        press(find(dialog, "push button", "Check"))
+        status = dialog_status(dialog)
+        check(status == "Enter a key first.", f"Check with an empty field has no key to check: {status!r}")
+        press(find(dialog, "push button", "Cancel"))
+        wait_for(app.dialog_gone, 20)
+        key, _ = prompt_key(mock, app, "broken variable")
+        headers = [name.lower() for call in mock._call("GET", "/__mock/requests") for name in call["headers"]]
+        check(key == "" and "x-injected" not in headers, f"no request carries the variable ({key!r})")
+        check(app.process.poll() is None, "the app runs on")
+    finally:
+        app.close()
+
+
+def stable_keys():
+    """The keys once two looks a second apart agree (the keyring may still be working off calls)."""
+    last = stored_keys()
+    for _ in range(20):
+        time.sleep(1)
+        now = stored_keys()
+        if now == last:
+            return now
+        last = now
+    return last
+
+
+def a_slow_keyring_keeps_no_key(binary, mock):
+    """The keyring stops (as one waiting on an unlock prompt) while Save stores: the dialog says the key
+    is not saved, and once the keyring goes on, the key is not in it, nor used at the next start."""
+    clear_store()
+    pid = keyring_pid()
+    stopped = False
+    app = App(binary, mock.url)
+    try:
+        dialog = app.dialog(60)
+        check(dialog is not None, "slow keyring: the dialog opens")
+        if not dialog:
+            return
+        check(wait_for(lambda: dialog_labels(dialog)[1].startswith("No key is saved"), 10), "the store was asked")
+        os.kill(pid, signal.SIGSTOP)
+        stopped = True
+        entry = find(dialog, "password text")
+        type_into(entry, GOOD_KEY)
+        press(find(dialog, "push button", "Save"))
+        check(wait_for(lambda: not entry.get_state_set().contains(Atspi.StateType.EDITABLE), 10),
+              "the entry is read-only while Save checks and stores")
+        status = dialog_status(dialog)
+        check(status.startswith("The keyring did not answer, so the key is not saved (should it answer late, "
+                                "Tidewisp removes the key again)."), f"slow keyring: {status!r}")
+        check(entry.get_state_set().contains(Atspi.StateType.EDITABLE), "the entry is editable again")
+        os.kill(pid, signal.SIGCONT)
+        stopped = False
+        left = stable_keys()
+        check(left == [], f"once the keyring goes on, the key is not in it ({left and len(left)} key(s))")
+    finally:
+        if stopped:
+            os.kill(pid, signal.SIGCONT)
+        app.close()
+    app = App(binary, mock.url)
+    try:
+        check(app.dialog(60) is not None, "at the next start the key told not saved is not used: the dialog asks")
+    finally:
+        app.close()
+
+
+def a_silent_first_start_is_not_joined(binary, mock):
+    """A second start while the first hangs: one line, an end within seconds, no second window."""
+    first = App(binary, mock.url, {"GEMINI_API_KEY": GOOD_KEY})
+    try:
+        check(first.window() is not None, "the first start shows its window")
+        os.kill(first.process.pid, signal.SIGSTOP)
+        second = App(binary, mock.url, {"GEMINI_API_KEY": GOOD_KEY})
+        try:
+            try:
+                code = second.process.wait(15)
+            except subprocess.TimeoutExpired:
+                code = None
+            lines = [line for line in second.stderr().splitlines() if line.strip()]
+            check(code not in (None, 0) and lines == ["Tidewisp is already running but does not answer; close it "
+                                                      "(or end its process) and start Tidewisp again."],
+                  f"the second start says so and ends (code {code}, {lines[:3]})")
+        finally:
+            second.close()
+    finally:
+        os.kill(first.process.pid, signal.SIGCONT)
+        first.close()
 
 
 def key_sources(binary, mock):
@@ -546,7 +775,8 @@ def without_a_working_keyring(binary, mock):
     """(label, a silent Secret Service on the bus, what the dialog says after Save)"""
     cases = [
         ("no Secret Service on the bus", False, "There is no keyring on this desktop, so the key is not saved."),
-        ("a Secret Service that never answers", True, "The keyring did not answer, so the key is not saved."),
+        ("a Secret Service that never answers", True,
+         "The keyring did not answer, so the key is not saved (should it answer late, Tidewisp removes the key again)."),
     ]
     for label, silent, sentence in cases:
         bus, address, folder = private_bus(with_services=False)
@@ -566,7 +796,7 @@ def without_a_working_keyring(binary, mock):
             status = dialog_status(dialog)
             check(status == sentence + " Wrenna uses it until Tidewisp closes, and Tidewisp asks for it again at the "
                   "next start; set GEMINI_API_KEY to keep a key across starts.", f"{label}: {status!r}")
-            press(find(dialog, "push button", "Cancel"))
+            press(find(dialog, "push button", "Close"))
             wait_for(app.dialog_gone, 20)
             key, _ = prompt_key(mock, app, f"question {'without keyring' if not silent else 'with a silent one'}")
             check(key == GOOD_KEY, f"{label}: the key is used for this session ({key is not None})")
@@ -643,6 +873,8 @@ def the_key_reaches_no_one_else(binary, mock):
                 holders.append(pid)
         check(readable >= 2 and not holders,
               f"no child process has GEMINI_API_KEY ({readable} read, holders {holders})")
+        with open(f"/proc/{app.process.pid}/environ", "rb") as f:
+            check(GOOD_KEY.encode() not in f.read(), "the app's own start environment no longer holds the key")
 
         dialog = app.open_dialog_from_menu()
         if not dialog:
@@ -727,7 +959,8 @@ def main():
     check(keyring.returncode == 0, "a Secret Service runs on this session bus")
     mock = Mock()
     cases = [a_saved_key_applies_at_once_and_forget_stops_it, dialog_names_an_unknown_model_and_an_unreachable_service,
-             key_sources, without_a_working_keyring, the_key_reaches_no_one_else, safe_forms]
+             forget_takes_earlier_builds_items, key_sources, keys_that_cannot_be_keys, a_slow_keyring_keeps_no_key, without_a_working_keyring,
+             the_key_reaches_no_one_else, a_silent_first_start_is_not_joined, safe_forms]
     # KEYS_ONLY=name,name runs only those cases (while working on one).
     only = [name for name in os.environ.get("KEYS_ONLY", "").split(",") if name]
     try:

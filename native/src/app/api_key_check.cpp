@@ -51,6 +51,16 @@ std::string serviceMessage(std::string_view body) {
 
 } // namespace
 
+bool apiKeyFitsHeader(std::string_view key) {
+    for (char c : key) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x7F) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string apiKeyCheckUrl(std::string_view base, std::string_view model) {
     return std::string(base) + "/v1beta/models/" + std::string(model);
 }

@@ -14,6 +14,13 @@ inline constexpr int kApiKeyCheckTimeoutSeconds = 15;
 // The shells read at most this much of an answer; a model description is far smaller.
 inline constexpr std::size_t kApiKeyCheckAnswerLimit = 64 * 1024;
 
+// Whether `key` can travel as a header value: no control characters (a CR or LF would start
+// headers of its own), nothing outside printable ASCII. The shells send nothing otherwise.
+bool apiKeyFitsHeader(std::string_view key);
+// What the shells answer for a key that does not fit, without sending anything.
+inline constexpr std::string_view kKeyUnfitForHeader =
+    "the key holds characters a request header cannot carry";
+
 // `base` without trailing slash (effectiveServiceBase), `model` a valid model id.
 std::string apiKeyCheckUrl(std::string_view base, std::string_view model);
 

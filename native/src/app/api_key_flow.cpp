@@ -3,6 +3,8 @@
 // when the user insists; without a working store the key is used for this session.
 #include "app/api_key_flow.h"
 
+#include <algorithm>
+
 namespace tidewisp {
 namespace {
 
@@ -10,8 +12,21 @@ constexpr std::string_view kUntilClosed =
     " Wrenna uses it until Tidewisp closes, and Tidewisp asks for it again at the next start; "
     "set GEMINI_API_KEY to keep a key across starts.";
 
+constexpr std::string_view kNotSavedYet = " The key is not saved";
+constexpr std::string_view kSaveAnywayHint = "; Save anyway keeps it all the same.";
+
 std::string the(const ApiKeyFlow& flow) {
     return "the " + flow.store_name;
+}
+
+// Which key, without showing it: its last four characters.
+std::string endingOf(const std::string& key) {
+    return " (ending in " + key.substr(key.size() - std::min<std::size_t>(4, key.size())) + ")";
+}
+
+// Forget goes back to the variable's key when there is one.
+bool fallsBackToVariable(const ApiKeyFlow& flow) {
+    return flow.variable_set && !flow.variable_key.empty();
 }
 
 bool waitsForAnswer(ApiKeyPhase phase) {
@@ -37,29 +52,37 @@ ApiKeyEffect apply(const std::string& key) {
     return {ApiKeyEffectKind::ApplyKey, key, "", 0};
 }
 
-// Stops the key the dialog gave (stored or not); the variable's key stays.
+// Stops the key the dialog gave (stored or not) and goes back to the variable's, if any.
 void stopUsingGivenKey(ApiKeyFlow& flow, std::vector<ApiKeyEffect>& effects) {
     if (flow.in_use == ApiKeyInUse::Stored || flow.in_use == ApiKeyInUse::Session) {
-        flow.in_use = ApiKeyInUse::None;
-        flow.key_in_use.clear();
-        effects.push_back(apply(""));
+        flow.in_use = flow.variable_set ? ApiKeyInUse::Environment : ApiKeyInUse::None;
+        flow.key_in_use = flow.variable_key;
+        effects.push_back(apply(flow.key_in_use));
     }
+}
+
+// What the store may hold of the app's: a key it holds, or one whose store did not answer.
+bool storeMayHoldKey(const ApiKeyFlow& flow) {
+    return flow.stored == StoredApiKey::Present || flow.stored == StoredApiKey::Unknown;
+}
+
+std::string afterForget(const ApiKeyFlow& flow) {
+    return fallsBackToVariable(flow) ? "Wrenna goes on with the key in GEMINI_API_KEY."
+                                     : "Wrenna has no key until you give one.";
 }
 
 std::string forgetQuestion(const ApiKeyFlow& flow) {
     if (flow.in_use == ApiKeyInUse::Environment) {
-        return "Forget the saved key? It is removed from " + the(flow) +
-               "; Wrenna goes on with the key in GEMINI_API_KEY.";
+        return "Forget the saved key? It is removed from " + the(flow) + "; " + afterForget(flow);
     }
     if (flow.stored == StoredApiKey::Present) {
-        return "Forget the key? It is removed from " + the(flow) +
-               ", and Wrenna has no key until you give one.";
+        return "Forget the key? It is removed from " + the(flow) + ", and " + afterForget(flow);
     }
-    return "Forget the key you gave? Wrenna has no key until you give one.";
+    return "Forget the key you gave? " + afterForget(flow);
 }
 
 std::string forgottenSentence(const ApiKeyFlow& flow) {
-    return flow.in_use == ApiKeyInUse::Environment
+    return fallsBackToVariable(flow)
                ? "The saved key is forgotten; Wrenna goes on with the key in GEMINI_API_KEY."
                : "The key is forgotten; Wrenna has no key now.";
 }
@@ -68,7 +91,7 @@ std::string notForgottenSentence(const ApiKeyFlow& flow, SecretStoreAnswer answe
     const std::string first = answer == SecretStoreAnswer::NoAnswer
                                   ? "The " + flow.store_name + " did not answer"
                                   : "The " + flow.store_name + " could not remove the key";
-    const std::string rest = flow.in_use == ApiKeyInUse::Environment
+    const std::string rest = fallsBackToVariable(flow)
                                  ? "; Wrenna goes on with the key in GEMINI_API_KEY."
                                  : ". Wrenna does not use it now.";
     return first + ", so the key may come back at the next start" + rest;
@@ -79,7 +102,9 @@ std::string notStoredSentence(const ApiKeyFlow& flow, SecretStoreAnswer answer) 
     case SecretStoreAnswer::NoStore:
         return "There is no " + flow.store_name + " on this desktop, so the key is not saved.";
     case SecretStoreAnswer::NoAnswer:
-        return "The " + flow.store_name + " did not answer, so the key is not saved.";
+        return "The " + flow.store_name +
+               " did not answer, so the key is not saved (should it answer late, Tidewisp "
+               "removes the key again).";
     case SecretStoreAnswer::Failed:
     case SecretStoreAnswer::Done:
         break;
@@ -91,6 +116,7 @@ std::vector<ApiKeyEffect> opened(ApiKeyFlow& flow) {
     std::vector<ApiKeyEffect> effects;
     if (!flow.dialog_open && !waitsForAnswer(flow.phase)) {
         flow.status.clear();
+        flow.settled = false;
     }
     flow.dialog_open = true;
     if (flow.stored == StoredApiKey::Unknown && flow.awaited_lookup == 0) {
@@ -109,6 +135,7 @@ std::vector<ApiKeyEffect> closed(ApiKeyFlow& flow) {
         flow.pending_key.clear();
     }
     flow.status.clear();
+    flow.settled = false;
     return {};
 }
 
@@ -133,6 +160,7 @@ std::vector<ApiKeyEffect> check(ApiKeyFlow& flow, const std::string& typed, bool
     }
     flow.phase = to_save ? ApiKeyPhase::CheckingToSave : ApiKeyPhase::Checking;
     flow.pending_key = to_save ? key : std::string();
+    flow.settled = false;
     flow.awaited = newRequest(flow);
     flow.status = to_save ? "Checking the key before saving it\xE2\x80\xA6"
                           : "Checking the key with the service\xE2\x80\xA6";
@@ -156,7 +184,8 @@ std::vector<ApiKeyEffect> checked(ApiKeyFlow& flow, const KeyChecked& answer) {
     case ApiKeyCheckOutcome::ModelUnknown:
         flow.phase = ApiKeyPhase::ConfirmingSave;
         flow.awaited = 0;
-        flow.status = sentence + " The key is not saved; Save anyway keeps it all the same.";
+        flow.refusal = sentence + std::string(kNotSavedYet);
+        flow.status = flow.refusal + std::string(kSaveAnywayHint);
         return {};
     case ApiKeyCheckOutcome::Works:
     case ApiKeyCheckOutcome::Unreachable:
@@ -183,6 +212,7 @@ std::vector<ApiKeyEffect> stored(ApiKeyFlow& flow, const KeyStored& answer) {
     flow.phase = ApiKeyPhase::Idle;
     flow.awaited = 0;
     flow.save_check.reset();
+    flow.settled = true;
     if (answer.answer == SecretStoreAnswer::Done) {
         flow.in_use = ApiKeyInUse::Stored;
         flow.stored = StoredApiKey::Present;
@@ -200,6 +230,12 @@ std::vector<ApiKeyEffect> stored(ApiKeyFlow& flow, const KeyStored& answer) {
     flow.in_use = ApiKeyInUse::Session;
     if (answer.answer == SecretStoreAnswer::NoStore) {
         flow.stored = StoredApiKey::NoStore;
+    } else if (answer.answer == SecretStoreAnswer::NoAnswer) {
+        // The call is cancelled but may land all the same once the store wakes up: the removal
+        // queued behind it takes it out again (and what it replaced, which is gone then anyway).
+        flow.stored = StoredApiKey::Unknown;
+        flow.awaited_cleanup = newRequest(flow);
+        effects.push_back({ApiKeyEffectKind::ForgetStoredKey, "", "", flow.awaited_cleanup});
     }
     flow.status = notStoredSentence(flow, answer.answer) + std::string(kUntilClosed);
     if (unchecked) {
@@ -231,10 +267,15 @@ std::vector<ApiKeyEffect> lookedUp(ApiKeyFlow& flow, const StoredKeyLookedUp& an
         return {};
     }
     flow.stored = StoredApiKey::Present;
-    // A store that was locked or slow at start holds a key after all: use it.
-    if (flow.in_use == ApiKeyInUse::None) {
+    // A store that was locked or slow at start holds a key after all: use it, if it can be one.
+    if (flow.in_use == ApiKeyInUse::None && !flow.variable_set) {
+        ApiKeyChoice found = usableApiKey(*answer.key, ApiKeySource::SecretStore);
+        flow.unusable = found.problem;
+        if (found.value.empty()) {
+            return {};
+        }
         flow.in_use = ApiKeyInUse::Stored;
-        flow.key_in_use = *answer.key;
+        flow.key_in_use = std::move(found.value);
         return {apply(flow.key_in_use)};
     }
     return {};
@@ -256,7 +297,7 @@ std::vector<ApiKeyEffect> forgetAnswered(ApiKeyFlow& flow, bool confirmed) {
     if (!confirmed) {
         return {};
     }
-    if (flow.stored == StoredApiKey::Present) {
+    if (storeMayHoldKey(flow)) {
         flow.phase = ApiKeyPhase::Forgetting;
         flow.awaited = newRequest(flow);
         flow.status = "Removing the key from " + the(flow) + "\xE2\x80\xA6";
@@ -269,11 +310,19 @@ std::vector<ApiKeyEffect> forgetAnswered(ApiKeyFlow& flow, bool confirmed) {
 }
 
 std::vector<ApiKeyEffect> forgotten(ApiKeyFlow& flow, const KeyForgotten& answer) {
+    if (answer.request != 0 && answer.request == flow.awaited_cleanup) {
+        flow.awaited_cleanup = 0;
+        if (answer.answer == SecretStoreAnswer::Done && flow.phase != ApiKeyPhase::Storing) {
+            flow.stored = StoredApiKey::Absent;
+        }
+        return {};
+    }
     if (flow.phase != ApiKeyPhase::Forgetting || answer.request != flow.awaited) {
         return {};
     }
     flow.phase = ApiKeyPhase::Idle;
     flow.awaited = 0;
+    flow.settled = true;
     if (answer.answer == SecretStoreAnswer::Done) {
         flow.stored = StoredApiKey::Absent;
         flow.status = forgottenSentence(flow);
@@ -293,23 +342,29 @@ std::string keyState(const ApiKeyFlow& flow) {
     const std::string in_store = "saved in " + the(flow);
     switch (flow.in_use) {
     case ApiKeyInUse::Environment:
-        return (flow.key_in_use.empty()
+        return (flow.unusable ? "GEMINI_API_KEY holds no usable key (" + *flow.unusable +
+                                    "), so Wrenna has no key; the variable wins over a saved key."
+                : flow.key_in_use.empty()
                     ? std::string("GEMINI_API_KEY is set but empty, so Wrenna has no key; the "
                                   "variable wins over a saved key.")
-                    : std::string("Wrenna uses the key in GEMINI_API_KEY, which wins over a saved "
-                                  "key.")) +
+                    : "Wrenna uses the key in GEMINI_API_KEY" + endingOf(flow.key_in_use) +
+                          ", which wins over a saved key.") +
                (flow.stored == StoredApiKey::Present ? " A key is also " + in_store + "."
                                                      : std::string());
     case ApiKeyInUse::Stored:
-        return "A key is " + in_store + ", and Wrenna uses it." +
+        return "Wrenna uses the key " + in_store + endingOf(flow.key_in_use) + "." +
                (flow.variable_set ? " GEMINI_API_KEY wins again at the next start."
                                   : std::string());
     case ApiKeyInUse::Session:
-        return "Wrenna uses the key you gave until Tidewisp closes; it is not saved." +
+        return "Wrenna uses the key you gave" + endingOf(flow.key_in_use) +
+               " until Tidewisp closes; it is not saved." +
                (flow.stored == StoredApiKey::Present ? " An older key is " + in_store + "."
                                                      : std::string());
     case ApiKeyInUse::None:
         break;
+    }
+    if (flow.unusable) {
+        return "The key " + in_store + " is not used: " + *flow.unusable;
     }
     switch (flow.stored) {
     case StoredApiKey::Present:
@@ -332,13 +387,15 @@ ApiKeyFlow startApiKeyFlow(const ApiKeyChoice& key, std::string model, std::stri
     flow.model = std::move(model);
     flow.store_name = std::move(store_name);
     flow.key_in_use = key.value;
+    flow.unusable = key.problem;
     switch (key.source) {
     case ApiKeySource::Environment:
         flow.in_use = ApiKeyInUse::Environment;
         flow.variable_set = true;
+        flow.variable_key = key.value;
         break;
     case ApiKeySource::SecretStore:
-        flow.in_use = ApiKeyInUse::Stored;
+        flow.in_use = key.problem ? ApiKeyInUse::None : ApiKeyInUse::Stored;
         flow.stored = StoredApiKey::Present;
         break;
     case ApiKeySource::None:
@@ -355,8 +412,10 @@ std::vector<ApiKeyEffect> advanceApiKeyFlow(ApiKeyFlow& flow, const ApiKeyEvent&
         std::vector<ApiKeyEffect> operator()(const DialogClosed&) { return closed(flow); }
         std::vector<ApiKeyEffect> operator()(const KeyEdited&) {
             if (flow.phase == ApiKeyPhase::ConfirmingSave) {
+                // Save is plain Save again: the hint about Save anyway goes with it.
                 flow.phase = ApiKeyPhase::Idle;
                 flow.pending_key.clear();
+                flow.status = flow.refusal + ".";
             }
             return {};
         }
@@ -365,6 +424,18 @@ std::vector<ApiKeyEffect> advanceApiKeyFlow(ApiKeyFlow& flow, const ApiKeyEvent&
         }
         std::vector<ApiKeyEffect> operator()(const SavePressed& e) {
             return check(flow, e.typed, true);
+        }
+        std::vector<ApiKeyEffect> operator()(const EnterPressed& e) {
+            // A refused key is stored only by pressing Save anyway itself, never by Enter.
+            if (flow.phase == ApiKeyPhase::ConfirmingSave) {
+                return {};
+            }
+            return check(flow, e.typed, true);
+        }
+        std::vector<ApiKeyEffect> operator()(const LinkNotOpened&) {
+            flow.status = "No browser opened the page. Copy its address into one: " +
+                          std::string(kApiKeyPage);
+            return {};
         }
         std::vector<ApiKeyEffect> operator()(const ForgetPressed&) { return forgetPressed(flow); }
         std::vector<ApiKeyEffect> operator()(const ForgetAnswered& e) {
@@ -387,6 +458,8 @@ ApiKeyDialogView apiKeyDialogView(const ApiKeyFlow& flow) {
     view.busy = waitsForAnswer(flow.phase);
     view.forget_shown = flow.stored == StoredApiKey::Present || flow.in_use == ApiKeyInUse::Session;
     view.save_anyway = flow.phase == ApiKeyPhase::ConfirmingSave;
+    view.enter_saves = !view.save_anyway;
+    view.closes = flow.settled;
     return view;
 }
 

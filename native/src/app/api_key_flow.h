@@ -55,15 +55,22 @@ struct ApiKeyFlow {
     std::string key_in_use; // what the page holds now ("" for none)
     ApiKeyInUse in_use = ApiKeyInUse::None;
     bool variable_set = false; // GEMINI_API_KEY was set at start: it wins at every start
+    std::string variable_key;  // its key, what Forget falls back to ("" for none)
+    // Why the key found at start (variable or store) is not used: it cannot be a key.
+    std::optional<std::string> unusable;
     StoredApiKey stored = StoredApiKey::Unknown;
     bool dialog_open = false;
     ApiKeyPhase phase = ApiKeyPhase::Idle;
     std::string pending_key;                     // the key being checked to save, or stored
     std::optional<ApiKeyCheckResult> save_check; // Storing: what the check said; none: Save anyway
     std::string status;                          // the dialog's answer line
-    std::uint64_t last_request = 0;              // every request gets a new number
+    std::string refusal;  // ConfirmingSave: why the check refused, without the Save anyway hint
+    bool settled = false; // a key was stored or forgotten since the dialog opened
+    std::uint64_t last_request = 0;   // every request gets a new number
     std::uint64_t awaited = 0;        // the check, store or forget answer the phase waits for
     std::uint64_t awaited_lookup = 0; // the look-up under way, 0 for none
+    // A store that did not answer may still land: the removal sent after it, 0 for none.
+    std::uint64_t awaited_cleanup = 0;
 };
 
 // The flow at start, from the key the shell plan chose. `store_name` without article.
@@ -80,6 +87,10 @@ struct CheckPressed {
 struct SavePressed {
     std::string typed;
 };
+struct EnterPressed { // Enter in the entry
+    std::string typed;
+};
+struct LinkNotOpened {}; // no browser opened the dialog's link
 struct ForgetPressed {};
 struct ForgetAnswered {
     bool confirmed = false;
@@ -102,17 +113,18 @@ struct KeyForgotten {
     SecretStoreAnswer answer = SecretStoreAnswer::Failed; // Done also when nothing was stored
 };
 
-using ApiKeyEvent =
-    std::variant<DialogOpened, DialogClosed, KeyEdited, CheckPressed, SavePressed, ForgetPressed,
-                 ForgetAnswered, KeyChecked, StoredKeyLookedUp, KeyStored, KeyForgotten>;
+using ApiKeyEvent = std::variant<DialogOpened, DialogClosed, KeyEdited, CheckPressed, SavePressed,
+                                 EnterPressed, LinkNotOpened, ForgetPressed, ForgetAnswered,
+                                 KeyChecked, StoredKeyLookedUp, KeyStored, KeyForgotten>;
 
 // --- effects ----------------------------------------------------------------------------------
 
 enum class ApiKeyEffectKind {
     LookUpStoredKey, // answer with StoredKeyLookedUp{request}
     CheckKey,        // run the key check with `key`; answer with KeyChecked{request}
-    StoreKey,        // store `key` in the secret store; answer with KeyStored{request}
-    ForgetStoredKey, // remove the app's own stored key; answer with KeyForgotten{request}
+    StoreKey,        // store `key` in the secret store; answer with KeyStored{request}. A store
+                     // that does not answer in time is cancelled, and answered as NoAnswer.
+    ForgetStoredKey, // remove the app's own stored keys; answer with KeyForgotten{request}
     ApplyKey,        // the page uses `key` from its next request on ("" for none)
     AskToForget,     // ask `text` with Forget and Cancel; answer with ForgetAnswered
     CloseDialog,     // close it (then report DialogClosed)
@@ -129,7 +141,8 @@ struct ApiKeyEffect {
 
 // Moves the flow on by one event. Answers to requests the flow no longer waits for (the dialog
 // was closed meanwhile) change nothing; a key already on its way into the store is still put to
-// use when its answer comes.
+// use when its answer comes. A store that did not answer is followed by a removal, so a key the
+// user was told is not saved never turns up at a later start.
 std::vector<ApiKeyEffect> advanceApiKeyFlow(ApiKeyFlow& flow, const ApiKeyEvent& event);
 
 // --- what the dialog shows --------------------------------------------------------------------
@@ -139,10 +152,12 @@ inline constexpr std::string_view kApiKeyPage = "https://aistudio.google.com/api
 
 struct ApiKeyDialogView {
     std::string key_state; // whether a key is saved and which key Wrenna uses, always shown
-    std::string status;    // the answer line; the shell reserves room for three lines
-    bool busy = false;     // Check, Save and Forget are insensitive
+    std::string status;    // the answer line; the shell reserves room for five lines
+    bool busy = false;     // Check, Save and Forget are insensitive, the entry read-only
     bool forget_shown = false;
-    bool save_anyway = false; // Save reads "Save anyway"
+    bool save_anyway = false; // Save reads "Save anyway", and takes its own press
+    bool enter_saves = true;  // Enter in the entry presses Save (Save is the default)
+    bool closes = false;      // Cancel reads "Close": what was asked is done
 };
 
 ApiKeyDialogView apiKeyDialogView(const ApiKeyFlow& flow);

@@ -8,14 +8,30 @@
 namespace tidewisp {
 namespace {
 
-std::map<std::string, std::string, std::less<>> byName(std::span<const std::string> entries) {
-    std::map<std::string, std::string, std::less<>> variables;
+struct Variable {
+    std::string name; // as the environment spells it
+    std::string value;
+};
+
+std::string keyOf(std::string_view name, NameCase names) {
+    std::string key(name);
+    if (names == NameCase::Ignored) {
+        std::transform(key.begin(), key.end(), key.begin(),
+                       [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
+    }
+    return key;
+}
+
+std::map<std::string, Variable, std::less<>> byName(std::span<const std::string> entries,
+                                                    NameCase names) {
+    std::map<std::string, Variable, std::less<>> variables;
     for (const std::string& entry : entries) {
         const std::size_t equals = entry.find('=');
         if (equals == 0 || equals == std::string::npos) {
             continue;
         }
-        variables.emplace(entry.substr(0, equals), entry.substr(equals + 1));
+        variables.emplace(keyOf(entry.substr(0, equals), names),
+                          Variable{entry.substr(0, equals), entry.substr(equals + 1)});
     }
     return variables;
 }
@@ -24,26 +40,28 @@ std::map<std::string, std::string, std::less<>> byName(std::span<const std::stri
 
 std::vector<EnvironmentChange> environmentForPrograms(std::span<const std::string> original,
                                                       std::span<const std::string> current,
-                                                      std::span<const std::string> dropped) {
-    const auto was = byName(original);
-    const auto is = byName(current);
-    const auto is_dropped = [&](std::string_view name) {
-        return std::find(dropped.begin(), dropped.end(), name) != dropped.end();
+                                                      std::span<const std::string> dropped,
+                                                      NameCase names) {
+    const auto was = byName(original, names);
+    const auto is = byName(current, names);
+    const auto is_dropped = [&](const std::string& key) {
+        return std::any_of(dropped.begin(), dropped.end(),
+                           [&](const std::string& name) { return keyOf(name, names) == key; });
     };
     std::map<std::string, std::optional<std::string>> changes;
-    for (const auto& [name, value] : is) {
-        if (!was.contains(name) || is_dropped(name)) {
-            changes[name] = std::nullopt;
+    for (const auto& [key, variable] : is) {
+        if (!was.contains(key) || is_dropped(key)) {
+            changes[variable.name] = std::nullopt;
         }
     }
-    for (const auto& [name, value] : was) {
-        if (is_dropped(name)) {
-            changes[name] = std::nullopt;
+    for (const auto& [key, variable] : was) {
+        if (is_dropped(key)) {
+            changes[variable.name] = std::nullopt;
             continue;
         }
-        const auto now = is.find(name);
-        if (now == is.end() || now->second != value) {
-            changes[name] = value;
+        const auto now = is.find(key);
+        if (now == is.end() || now->second.value != variable.value) {
+            changes[variable.name] = variable.value;
         }
     }
     std::vector<EnvironmentChange> out;

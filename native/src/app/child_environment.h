@@ -17,11 +17,16 @@ struct EnvironmentChange {
     bool operator==(const EnvironmentChange&) const = default;
 };
 
+// How names compare: exactly on Linux, without regard to ASCII case on Windows, where
+// "gemini_api_key" names the same variable as "GEMINI_API_KEY".
+enum class NameCase { Exact, Ignored };
+
 // What to apply to `current` to start a program: every difference to `original` undone, and
 // every `dropped` name unset. Entries are "NAME=value" as the process environment lists them;
 // the changes come sorted by name.
 std::vector<EnvironmentChange> environmentForPrograms(std::span<const std::string> original,
                                                       std::span<const std::string> current,
-                                                      std::span<const std::string> dropped);
+                                                      std::span<const std::string> dropped,
+                                                      NameCase names = NameCase::Exact);
 
 } // namespace tidewisp

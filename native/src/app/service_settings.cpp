@@ -94,12 +94,23 @@ std::string effectiveServiceBase(const ServiceBase& base) {
 ApiKeyChoice chooseApiKey(std::optional<std::string_view> environment_value,
                           const std::function<std::optional<std::string>()>& look_up_store) {
     if (environment_value) {
-        return {std::string(*environment_value), ApiKeySource::Environment};
+        return usableApiKey(*environment_value, ApiKeySource::Environment);
     }
     if (std::optional<std::string> stored = look_up_store(); stored && !stored->empty()) {
-        return {std::move(*stored), ApiKeySource::SecretStore};
+        return usableApiKey(*stored, ApiKeySource::SecretStore);
     }
     return {};
+}
+
+ApiKeyChoice usableApiKey(std::string_view value, ApiKeySource source) {
+    std::string key = trimmedApiKeyInput(value);
+    if (key.empty()) {
+        return {"", source, std::nullopt}; // an empty variable: no key, on purpose
+    }
+    if (auto problem = apiKeyInputProblem(key)) {
+        return {"", source, std::move(problem)};
+    }
+    return {std::move(key), source, std::nullopt};
 }
 
 std::string trimmedApiKeyInput(std::string_view typed) {

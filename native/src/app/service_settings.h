@@ -40,9 +40,12 @@ enum class ApiKeySource { Environment, SecretStore, None };
 struct ApiKeyChoice {
     std::string value;
     ApiKeySource source = ApiKeySource::None;
+    // What the source held cannot be a key (apiKeyInputProblem): then `value` is empty and the
+    // key is never sent.
+    std::optional<std::string> problem;
 };
 // The variable wins whenever it is set, even empty (an empty value means "no key" and asks
-// nothing); only then is the store asked.
+// nothing); only then is the store asked. Either value passes the rule for typed keys first.
 ApiKeyChoice chooseApiKey(std::optional<std::string_view> environment_value,
                           const std::function<std::optional<std::string>()>& look_up_store);
 
@@ -50,5 +53,7 @@ ApiKeyChoice chooseApiKey(std::optional<std::string_view> environment_value,
 // be a key (empty, inner white space, control or non-ASCII characters, over 256 characters).
 std::optional<std::string> apiKeyInputProblem(std::string_view trimmed);
 std::string trimmedApiKeyInput(std::string_view typed);
+// A key from the variable or the store under the same rule: trimmed, or none with the problem.
+ApiKeyChoice usableApiKey(std::string_view value, ApiKeySource source);
 
 } // namespace tidewisp

@@ -117,7 +117,9 @@ Expected<ShellPlan, std::string> planShell(const AppDescriptor& descriptor,
     plan.api_key = chooseApiKey(environment(kApiKeyVariable), [&] {
         return platform.stored_key ? platform.stored_key() : std::nullopt;
     });
-    plan.offer_api_key_dialog = plan.api_key.source == ApiKeySource::None && !plan.automation;
+    // No key anywhere, or one that cannot be a key: the dialog says which.
+    plan.offer_api_key_dialog =
+        (plan.api_key.source == ApiKeySource::None || plan.api_key.problem) && !plan.automation;
     plan.settings_script = settingsScript(plan.api_key.value, plan.settings_base_url, plan.model);
 
     plan.profile_folder_name = settings.packaging.bundle_id;

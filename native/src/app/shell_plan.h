@@ -50,6 +50,14 @@ inline constexpr std::string_view kDefaultWindowsBrowserArguments =
 inline constexpr std::string_view kWindowsAutomationBrowserArgument =
     "--remote-debugging-port=9222";
 
+// A second start hands over to the running instance within this time; when the first does not
+// answer by then, the second says so in this line and ends without a window of its own, since
+// both would share one profile.
+inline constexpr int kInstanceHandOverSeconds = 3;
+inline constexpr std::string_view kInstanceNotAnswering =
+    "Tidewisp is already running but does not answer; close it (or end its process) and start "
+    "Tidewisp again.";
+
 enum class Platform { Linux, Windows };
 
 // A variable's value as UTF-8, or nothing when it is unset.

@@ -1,5 +1,5 @@
-// The key rule shared by both shells. Editing keys (Ctrl+A, C, V, X, Z, Y and their Shift
-// forms) always reach the page.
+// The key rule shared by both shells. Editing keys (Ctrl+A, C, V, X and their Shift forms)
+// always reach the page; Ctrl+Z undoes, Ctrl+Y and Ctrl+Shift+Z redo.
 #include "desktop/shortcut_plan.h"
 
 #include <string_view>
@@ -31,6 +31,10 @@ ShortcutAction ctrlCharacterAction(const KeyPress& press) {
         return ShortcutAction::ZoomReset;
     case 'm':
         return press.shift ? ShortcutAction::PassToPage : ShortcutAction::ToggleMute;
+    case 'z':
+        return press.shift ? ShortcutAction::Redo : ShortcutAction::Undo;
+    case 'y':
+        return press.shift ? ShortcutAction::PassToPage : ShortcutAction::Redo;
     default:
         break;
     }

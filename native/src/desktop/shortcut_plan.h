@@ -29,6 +29,8 @@ struct KeyPress {
     bool alt = false;
 };
 
+// Undo and Redo run the web view's own editing commands: the engine's key handling for them is
+// not to be relied on in the chat field.
 enum class ShortcutAction {
     PassToPage,
     CloseWindow,
@@ -36,7 +38,9 @@ enum class ShortcutAction {
     ZoomOut,
     ZoomReset,
     ToggleMute,
-    Swallow
+    Swallow,
+    Undo,
+    Redo
 };
 
 ShortcutAction shortcutActionFor(const KeyPress& press);

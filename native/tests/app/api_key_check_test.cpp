@@ -20,6 +20,15 @@ TEST(ApiKeyCheck, UrlCarriesNoKey) {
               "http://127.0.0.1:9/v1beta/models/gemini-flash-latest");
 }
 
+TEST(ApiKeyCheck, OnlyPrintableKeysFitAHeader) {
+    EXPECT_TRUE(apiKeyFitsHeader("AIzaSy-made_up-0123456789"));
+    using namespace std::string_view_literals;
+    for (std::string_view bad :
+         {"AIza\r\nX-Injected: 1"sv, "AIza\n"sv, "AI\0za"sv, "k\xc3\xa9y"sv, "tab\tkey"sv}) {
+        EXPECT_FALSE(apiKeyFitsHeader(bad)) << bad;
+    }
+}
+
 TEST(ApiKeyCheck, AnswersAreClassified) {
     const struct {
         ApiKeyCheckAnswer answer;

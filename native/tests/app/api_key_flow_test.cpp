@@ -13,9 +13,9 @@ constexpr const char* kKey = "AIzaSyFlowTest-made-up-key_0123456789a";
 constexpr const char* kOther = "AIzaSyFlowTest-other-made-up-key_45678";
 constexpr const char* kModel = "gemini-flash-latest";
 
-const ApiKeyChoice kNoKey{"", ApiKeySource::None};
-const ApiKeyChoice kStoredKey{kOther, ApiKeySource::SecretStore};
-const ApiKeyChoice kVariableKey{kOther, ApiKeySource::Environment};
+const ApiKeyChoice kNoKey{"", ApiKeySource::None, std::nullopt};
+const ApiKeyChoice kStoredKey{kOther, ApiKeySource::SecretStore, std::nullopt};
+const ApiKeyChoice kVariableKey{kOther, ApiKeySource::Environment, std::nullopt};
 
 KeyChecked checkedAs(ApiKeyCheckOutcome outcome, std::string detail = "") {
     return {0, {outcome, std::move(detail)}};
@@ -252,6 +252,80 @@ TEST(ApiKeyFlow, ButtonsLeadToChecksStoresAndTheKeyInUse) {
          ApiKeyInUse::Stored,
          true,
          false},
+        {"Enter after a refusal stores nothing: Save anyway takes its own press",
+         kStoredKey,
+         {EnterPressed{kKey}, kRefused, EnterPressed{kKey}, EnterPressed{kKey}},
+         {{Kind::CheckKey, kKey}},
+         "The service refused the key: API key not valid. The key is not saved; Save anyway",
+         ApiKeyInUse::Stored,
+         true,
+         true},
+        {"an edit after a refusal takes the Save anyway hint away with the button",
+         kNoKey,
+         {SavePressed{kKey}, kRefused, KeyEdited{}},
+         {{Kind::CheckKey, kKey}},
+         "The service refused the key: API key not valid. The key is not saved.",
+         ApiKeyInUse::None,
+         false,
+         false},
+        {"a store that does not answer is followed by its removal",
+         kNoKey,
+         {SavePressed{kKey}, kWorks, KeyStored{0, SecretStoreAnswer::NoAnswer}},
+         {{Kind::CheckKey, kKey},
+          {Kind::StoreKey, kKey},
+          {Kind::ApplyKey, kKey},
+          {Kind::ForgetStoredKey}},
+         "The keyring did not answer, so the key is not saved (should it answer late, Tidewisp "
+         "removes the key again).",
+         ApiKeyInUse::Session,
+         true,
+         false},
+        {"forget after a failed store still asks the store: the key may have landed",
+         kNoKey,
+         {SavePressed{kKey}, kWorks, KeyStored{0, SecretStoreAnswer::Failed}, ForgetPressed{},
+          ForgetAnswered{true}, KeyForgotten{0, SecretStoreAnswer::Done}},
+         {{Kind::CheckKey, kKey},
+          {Kind::StoreKey, kKey},
+          {Kind::ApplyKey, kKey},
+          {Kind::AskToForget},
+          {Kind::ForgetStoredKey},
+          {Kind::ApplyKey, ""}},
+         "The key is forgotten; Wrenna has no key now.",
+         ApiKeyInUse::None,
+         false,
+         false},
+        {"with GEMINI_API_KEY, forgetting a key saved since goes back to the variable's",
+         kVariableKey,
+         {SavePressed{kKey}, kWorks, KeyStored{0, SecretStoreAnswer::Done}, ForgetPressed{},
+          ForgetAnswered{true}, KeyForgotten{0, SecretStoreAnswer::Done}},
+         {{Kind::CheckKey, kKey},
+          {Kind::StoreKey, kKey},
+          {Kind::ApplyKey, kKey},
+          {Kind::AskToForget},
+          {Kind::ForgetStoredKey},
+          {Kind::ApplyKey, kOther}},
+         "The saved key is forgotten; Wrenna goes on with the key in GEMINI_API_KEY.",
+         ApiKeyInUse::Environment,
+         false,
+         false},
+        {"a link no browser opened says so and gives the address",
+         kNoKey,
+         {DialogOpened{}, LinkNotOpened{}},
+         {{Kind::LookUpStoredKey}},
+         "No browser opened the page. Copy its address into one: "
+         "https://aistudio.google.com/apikey",
+         ApiKeyInUse::None,
+         false,
+         false},
+        {"a stored key that cannot be a key, found late, is not used",
+         kNoKey,
+         {DialogOpened{}, StoredKeyLookedUp{0, SecretStoreAnswer::Done, "AIza\r\nX-A: b"},
+          CheckPressed{""}},
+         {{Kind::LookUpStoredKey}},
+         "Enter a key first.",
+         ApiKeyInUse::None,
+         true,
+         false},
         {"an answer to an earlier request is dropped",
          kNoKey,
          {CheckPressed{kKey}, KeyChecked{99, {ApiKeyCheckOutcome::Works, ""}}},
@@ -283,14 +357,16 @@ TEST(ApiKeyFlow, WithoutAWorkingStoreTheKeyServesThisSession) {
         {SecretStoreAnswer::NoStore,
          "There is no keyring on this desktop, so the key is not saved.", StoredApiKey::NoStore},
         {SecretStoreAnswer::Failed, "The keyring could not save the key.", StoredApiKey::Unknown},
-        {SecretStoreAnswer::NoAnswer, "The keyring did not answer, so the key is not saved.",
+        {SecretStoreAnswer::NoAnswer,
+         "The keyring did not answer, so the key is not saved (should it answer late, Tidewisp "
+         "removes the key again).",
          StoredApiKey::Unknown},
     };
     for (const auto& c : cases) {
         ApiKeyFlow flow = startApiKeyFlow(kNoKey, kModel, "keyring");
         const auto effects = run(flow, {SavePressed{kKey}, kWorks, KeyStored{0, c.answer}});
-        ASSERT_EQ(effects.size(), 3u);
-        EXPECT_EQ(effects.back(), (ApiKeyEffect{Kind::ApplyKey, kKey, "", 0}));
+        ASSERT_GE(effects.size(), 3u);
+        EXPECT_EQ(effects[2], (ApiKeyEffect{Kind::ApplyKey, kKey, "", 0}));
         const ApiKeyDialogView view = apiKeyDialogView(flow);
         // Said in plain words, and the dialog stays open to say it.
         EXPECT_EQ(view.status,
@@ -299,8 +375,10 @@ TEST(ApiKeyFlow, WithoutAWorkingStoreTheKeyServesThisSession) {
                       "the next start; set GEMINI_API_KEY to keep a key across starts.");
         EXPECT_EQ(flow.in_use, ApiKeyInUse::Session);
         EXPECT_EQ(flow.stored, c.stored);
-        EXPECT_EQ(view.key_state,
-                  "Wrenna uses the key you gave until Tidewisp closes; it is not saved.");
+        EXPECT_EQ(view.key_state, "Wrenna uses the key you gave (ending in 789a) until Tidewisp "
+                                  "closes; it is not saved.");
+        // The key is in use now: the way out says so.
+        EXPECT_TRUE(view.closes);
     }
 }
 
@@ -317,20 +395,26 @@ TEST(ApiKeyFlow, TheDialogSaysWhichKeyIsUsedAndWhetherOneIsSaved) {
         {kNoKey,
          {DialogOpened{}, StoredKeyLookedUp{0, SecretStoreAnswer::NoStore, std::nullopt}},
          "No key is given yet, and there is no keyring on this desktop to save one in."},
-        {kStoredKey, {}, "A key is saved in the keyring, and Wrenna uses it."},
-        {kVariableKey, {}, "Wrenna uses the key in GEMINI_API_KEY, which wins over a saved key."},
+        {kStoredKey, {}, "Wrenna uses the key saved in the keyring (ending in 5678)."},
+        {kVariableKey,
+         {},
+         "Wrenna uses the key in GEMINI_API_KEY (ending in 5678), which wins over a saved key."},
         {kVariableKey,
          {DialogOpened{}, StoredKeyLookedUp{0, SecretStoreAnswer::Done, kKey}},
-         "Wrenna uses the key in GEMINI_API_KEY, which wins over a saved key. A key is also "
-         "saved in the keyring."},
-        {{"", ApiKeySource::Environment},
+         "Wrenna uses the key in GEMINI_API_KEY (ending in 5678), which wins over a saved key. A "
+         "key is also saved in the keyring."},
+        {usableApiKey("AIza key", ApiKeySource::Environment),
+         {},
+         "GEMINI_API_KEY holds no usable key (A key has no spaces or special characters; check "
+         "what was pasted.), so Wrenna has no key; the variable wins over a saved key."},
+        {{"", ApiKeySource::Environment, std::nullopt},
          {},
          "GEMINI_API_KEY is set but empty, so Wrenna has no key; the variable wins over a saved "
          "key."},
         {kVariableKey,
          {SavePressed{kKey}, kWorks, KeyStored{0, SecretStoreAnswer::Done}},
-         "A key is saved in the keyring, and Wrenna uses it. GEMINI_API_KEY wins again at the "
-         "next start."},
+         "Wrenna uses the key saved in the keyring (ending in 789a). GEMINI_API_KEY wins again at "
+         "the next start."},
     };
     for (const auto& c : cases) {
         ApiKeyFlow flow = startApiKeyFlow(c.start, kModel, "keyring");
@@ -357,6 +441,26 @@ TEST(ApiKeyFlow, TheForgetQuestionNamesWhatStays) {
         EXPECT_EQ(effects[0].text, c.question);
         EXPECT_TRUE(apiKeyDialogView(flow).busy);
     }
+}
+
+// Enter, the entry and the way out, as the shells show them.
+TEST(ApiKeyFlow, TheDialogsDefaultEntryAndWayOut) {
+    ApiKeyFlow flow = startApiKeyFlow(kNoKey, kModel, "keyring");
+    run(flow, {DialogOpened{}});
+    ApiKeyDialogView view = apiKeyDialogView(flow);
+    EXPECT_TRUE(view.enter_saves && !view.busy && !view.closes);
+    run(flow, {SavePressed{kKey}});
+    EXPECT_TRUE(apiKeyDialogView(flow).busy); // the entry is read-only while Save checks
+    run(flow, {KeyChecked{flow.awaited, kRefused.result}});
+    view = apiKeyDialogView(flow);
+    EXPECT_TRUE(view.save_anyway && !view.enter_saves && !view.closes);
+    // A save that could not be checked keeps the dialog open to say so, with Close.
+    run(flow, {DialogClosed{}, DialogOpened{}, SavePressed{kKey}, kUnreachable,
+               KeyStored{0, SecretStoreAnswer::Done}});
+    view = apiKeyDialogView(flow);
+    EXPECT_TRUE(view.closes && view.enter_saves && !view.busy) << view.status;
+    run(flow, {DialogClosed{}, DialogOpened{}});
+    EXPECT_FALSE(apiKeyDialogView(flow).closes);
 }
 
 TEST(ApiKeyFlow, OpeningLooksUpTheStoreOnlyWhileItIsUnknown) {

@@ -37,5 +37,16 @@ TEST(ChildEnvironment, TheUsersEnvironmentComesBackWithoutTheDroppedOnes) {
     EXPECT_TRUE(environmentForPrograms(original, original, {}).empty());
 }
 
+// Windows names ignore case: a key spelled in lower case is dropped like the upper-case one,
+// and a name the system spells differently now is no change.
+TEST(ChildEnvironment, WindowsNamesIgnoreCase) {
+    const std::vector<std::string> original = {"gemini_api_key=secret", "Path=C:\\Windows"};
+    const std::vector<std::string> current = {"PATH=C:\\Windows"};
+    const std::vector<std::string> dropped = {"GEMINI_API_KEY"};
+    EXPECT_EQ(environmentForPrograms(original, current, dropped, NameCase::Ignored),
+              (std::vector<EnvironmentChange>{{"gemini_api_key", std::nullopt}}));
+    EXPECT_EQ(environmentForPrograms(original, current, dropped).size(), 3u);
+}
+
 } // namespace
 } // namespace tidewisp

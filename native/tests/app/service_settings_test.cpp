@@ -91,6 +91,20 @@ TEST(ServiceSettings, TheVariableWinsEvenEmptyThenTheStore) {
     EXPECT_EQ(key.source, ApiKeySource::None);
     key = chooseApiKey(std::nullopt, store(""));
     EXPECT_EQ(key.source, ApiKeySource::None);
+
+    // Both sources pass the rule for typed keys: a header break or a space is never sent.
+    for (auto [variable, stored] :
+         {std::pair<std::optional<std::string>, std::optional<std::string>>{"AIza\r\nX-A: b",
+                                                                            std::nullopt},
+          {std::nullopt, "two words"}}) {
+        key = chooseApiKey(variable, store(stored));
+        EXPECT_EQ(key.value, "");
+        EXPECT_TRUE(key.problem);
+        EXPECT_EQ(key.source, variable ? ApiKeySource::Environment : ApiKeySource::SecretStore);
+    }
+    key = chooseApiKey(" env-key\n", store(std::nullopt));
+    EXPECT_EQ(key.value, "env-key");
+    EXPECT_FALSE(key.problem);
 }
 
 TEST(ServiceSettings, TypedKeys) {

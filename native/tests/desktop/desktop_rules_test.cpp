@@ -110,8 +110,10 @@ TEST(Keys, ShortcutsBrowserKeysAndEditing) {
         {ctrl('v'), ShortcutAction::PassToPage},
         {ctrl('v', true), ShortcutAction::PassToPage},
         {ctrl('x'), ShortcutAction::PassToPage},
-        {ctrl('z'), ShortcutAction::PassToPage},
-        {ctrl('z', true), ShortcutAction::PassToPage},
+        // Undo and Redo run the web view's editing commands.
+        {ctrl('z'), ShortcutAction::Undo},
+        {ctrl('z', true), ShortcutAction::Redo},
+        {ctrl('y'), ShortcutAction::Redo},
         {ctrl('i'), ShortcutAction::PassToPage},
         {{KeyboardKey::Left, 0, 0, true}, ShortcutAction::PassToPage},
         {{KeyboardKey::Left}, ShortcutAction::PassToPage},

@@ -19,6 +19,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import urllib.request
 from pathlib import Path
 
 from checks import check, summary
@@ -140,7 +141,10 @@ def run_app(prefix, app, work, name, steps, env):
     plan.write_text("\n".join([f"report {report_file}", *steps, "finish close"]) + "\n", encoding="utf-8")
     code, stderr, _ = run_exe(prefix, app, extra_env={**env, "TIDEWISP_WEBVIEW2_STANDIN_PLAN": windows_path(plan)})
     check(code == 0, f"{name}: exit 0 (got {code}; {stderr!r})")
-    return json.loads(report_file.read_text()) if report_file.exists() else None
+    check(report_file.exists(), f"{name}: the stand-in wrote its report")
+    # Without one, every check below fails on an empty report rather than being skipped.
+    empty = {"dialogs": [], "timeline": [], "navigations": [], "scripts": [], "environmentNames": []}
+    return json.loads(report_file.read_text()) if report_file.exists() else empty
 
 
 def dialog_named(report, name, title=DIALOG):
@@ -194,48 +198,49 @@ def check_key_flow(prefix, parts_exe, app_exe, standin, work, base):
         "loading held", "dialog before-load", "loaded", f"await window {DIALOG}", "dialog opened",
         "type not-a-key", "press Save", "await idle", "dialog refused", "press Cancel", "dialog cancelled",
     ], service)
-    if report:
-        check(dialog_named(report, "before-load") is None, "the dialog waits for the home page to load")
-        opened = dialog_named(report, "opened")
-        check(opened is not None, "no key: the dialog opens once the home page has loaded")
-        if opened:
-            check(opened["ownedByWindow"] and opened["windowEnabled"], "the dialog is not modal: the window stays usable")
-            check(opened["default"] == "Save" and opened["focus"] == "entry", f"Save is the default, the entry has the focus ({opened['default']}, {opened['focus']})")
-            check(opened["tabOrder"] == ["entry", "Show the key", "Check", "Cancel", "Save", "Get a key in the browser"],
-                  f"Tab order without a stored key (Forget not offered): {opened['tabOrder']}")
-            check(not any(c["tabStop"] for c in opened["controls"] if c["class"] == "Static"), "texts are no Tab stops")
-            check(control(opened, "entry").get("masked") is True, "the entry is masked")
-            check(texts(opened) == ("No key is saved yet, so Wrenna cannot answer.", ""), f"the key state as text: {texts(opened)}")
-        refused = dialog_named(report, "refused")
-        if opened and refused:
-            state, answer = texts(refused)
-            check(answer.startswith("The service refused the key") and "Save anyway" in answer, f"a refused key is not saved: {answer!r}")
-            check(control(refused, "Save anyway").get("visible") is True, "Save reads Save anyway")
-            check([c["rect"] for c in refused["controls"]] == [c["rect"] for c in opened["controls"]],
-                  "the layout does not move when the answer appears")
-        check(dialog_named(report, "cancelled") is None and focused_after(report, "Cancel"),
-              "Cancel closes the dialog and the chat field gets the focus")
-        check(key_scripts(report) == [], "a refused key never reaches the page")
+    check(dialog_named(report, "before-load") is None, "the dialog waits for the home page to load")
+    opened = dialog_named(report, "opened")
+    check(opened is not None, "no key: the dialog opens once the home page has loaded")
+    if opened:
+        check(opened["ownedByWindow"] and opened["windowEnabled"], "the dialog is not modal: the window stays usable")
+        check(opened["default"] == "Save" and opened["focus"] == "entry", f"Save is the default, the entry has the focus ({opened['default']}, {opened['focus']})")
+        check(opened["tabOrder"] == ["entry", "Show the key", "Check", "Cancel", "Save", "Get a key in the browser"],
+              f"Tab order without a stored key (Forget not offered): {opened['tabOrder']}")
+        check(not any(c["tabStop"] for c in opened["controls"] if c["class"] == "Static"), "texts are no Tab stops")
+        check(control(opened, "entry").get("masked") is True, "the entry is masked")
+        check(texts(opened) == ("No key is saved yet, so Wrenna cannot answer.", ""), f"the key state as text: {texts(opened)}")
+    refused = dialog_named(report, "refused")
+    check(refused is not None, "the dialog stays open after a refusal")
+    if opened and refused:
+        state, answer = texts(refused)
+        check(answer.startswith("The service refused the key") and "Save anyway" in answer, f"a refused key is not saved: {answer!r}")
+        check(control(refused, "Save anyway").get("visible") is True, "Save reads Save anyway")
+        check(refused["default"] is None, f"... and is not the default: Enter does not press it ({refused['default']})")
+        check([c["rect"] for c in refused["controls"]] == [c["rect"] for c in opened["controls"]],
+              "the layout does not move when the answer appears")
+    check(dialog_named(report, "cancelled") is None and focused_after(report, "Cancel"),
+          "Cancel closes the dialog and the chat field gets the focus")
+    check(key_scripts(report) == [], "a refused key never reaches the page")
     check(parts(prefix, parts_exe, "lookup") == (0, ["none"]), "a refused key is not stored")
 
     # A key saved after the page has loaded: stored, and in the page at once, without a reload.
     report = run_app(prefix, app, work, "saved", [
         f"await window {DIALOG}", f"type {GOOD_KEY}", "press Save", "await idle", "dialog saved",
     ], service)
-    if report:
-        check(dialog_named(report, "saved") is None and focused_after(report, "Save"),
-              "a key that works is saved, the dialog closes, the chat field gets the focus")
-        check(key_scripts(report) == [GOOD_KEY], f"the running page gets the key ({key_scripts(report)})")
-        check(report["navigations"] == [f"{ORIGIN}/"], "no reload: the conversation stays")
-        events = [(e["event"], e.get("id")) for e in report["timeline"] if e["event"] in ("addScript", "removeScript")]
-        check(events == [("addScript", "1"), ("removeScript", "1"), ("addScript", "2")],
-              f"later loads get the new key: the start-up script is replaced ({events})")
-        seen = settings_seen_by(report["scripts"][-1], ORIGIN) if report["scripts"] else None
-        check(seen is not None and seen["settings"]["apiKey"] == GOOD_KEY, "the new start-up script holds the key")
+    check(dialog_named(report, "saved") is None and focused_after(report, "Save"),
+          "a key that works is saved, the dialog closes, the chat field gets the focus")
+    check(key_scripts(report) == [GOOD_KEY], f"the running page gets the key ({key_scripts(report)})")
+    check(report["navigations"] == [f"{ORIGIN}/"], "no reload: the conversation stays")
+    events = [(e["event"], e.get("id")) for e in report["timeline"] if e["event"] in ("addScript", "removeScript")]
+    check(events == [("addScript", "1"), ("removeScript", "1"), ("addScript", "2")],
+          f"later loads get the new key: the start-up script is replaced ({events})")
+    seen = settings_seen_by(report["scripts"][-1], ORIGIN) if report["scripts"] else None
+    check(seen is not None and seen["settings"]["apiKey"] == GOOD_KEY, "the new start-up script holds the key")
     check(parts(prefix, parts_exe, "lookup") == (0, [GOOD_KEY]), "the key is stored")
 
-    # GEMINI_API_KEY set and a key stored: the variable wins, Forget is offered and asks first,
-    # the link's browser gets the user's environment without the key.
+    # GEMINI_API_KEY set (spelled in lower case, as Windows allows) and a key stored: the variable
+    # wins, Forget is offered and asks first, the link's browser gets the user's environment
+    # without the key.
     browser_env = work / "browser-environment.txt"
     browser_env.unlink(missing_ok=True)
     subprocess.run([WINE, "reg", "add", r"HKLM\Software\Classes\https\shell\open\command", "/ve", "/d",
@@ -246,24 +251,23 @@ def check_key_flow(prefix, parts_exe, app_exe, standin, work, base):
         "press Get a key in the browser",
         "press Forget", f"await window {QUESTION}", "dialog asked", "press Cancel", "await idle",
         "press Forget", f"await window {QUESTION}", "press Forget", "await idle", "dialog forgotten",
-    ], {**service, "GEMINI_API_KEY": OTHER_KEY, "WEBKIT_INSPECTOR_SERVER": "127.0.0.1:9", "TIDEWISP_TEST_USER": "kept"})
-    if report:
-        check("GEMINI_API_KEY" not in report["environmentNames"], "the runtime's processes do not get GEMINI_API_KEY")
-        shown = dialog_named(report, "variable")
-        check(shown is not None, "the context menu opens the dialog")
-        if shown:
-            check(texts(shown)[0] == "Wrenna uses the key in GEMINI_API_KEY, which wins over a saved key. "
-                                     "A key is also saved in the Credential Manager.", f"the variable wins: {texts(shown)[0]!r}")
-            check(shown["tabOrder"] == ["entry", "Show the key", "Check", "Forget", "Cancel", "Save", "Get a key in the browser"],
-                  f"Tab order with Forget offered: {shown['tabOrder']}")
-        asked = dialog_named(report, "asked", QUESTION)
-        check(asked is not None and any("Wrenna goes on with the key in GEMINI_API_KEY" in c["name"] for c in asked["controls"]),
-              "Forget asks first, in plain words")
-        forgotten = dialog_named(report, "forgotten")
-        check(forgotten is not None and texts(forgotten)[1] ==
-              "The saved key is forgotten; Wrenna goes on with the key in GEMINI_API_KEY." and
-              control(forgotten, "Forget").get("visible") is False, "forgotten; the variable's key stays in use")
-        check(key_scripts(report) == [], "the variable's key stays in the page")
+    ], {**service, "gemini_api_key": OTHER_KEY, "WEBKIT_INSPECTOR_SERVER": "127.0.0.1:9", "TIDEWISP_TEST_USER": "kept"})
+    check("GEMINI_API_KEY" not in report["environmentNames"], "the runtime's processes do not get GEMINI_API_KEY")
+    shown = dialog_named(report, "variable")
+    check(shown is not None, "the context menu opens the dialog")
+    if shown:
+        check(texts(shown)[0] == "Wrenna uses the key in GEMINI_API_KEY (ending in 7654), which wins over a saved key. "
+                                 "A key is also saved in the Credential Manager.", f"the variable wins: {texts(shown)[0]!r}")
+        check(shown["tabOrder"] == ["entry", "Show the key", "Check", "Forget", "Cancel", "Save", "Get a key in the browser"],
+              f"Tab order with Forget offered: {shown['tabOrder']}")
+    asked = dialog_named(report, "asked", QUESTION)
+    check(asked is not None and any("Wrenna goes on with the key in GEMINI_API_KEY" in c["name"] for c in asked["controls"]),
+          "Forget asks first, in plain words")
+    forgotten = dialog_named(report, "forgotten")
+    check(forgotten is not None and texts(forgotten)[1] ==
+          "The saved key is forgotten; Wrenna goes on with the key in GEMINI_API_KEY." and
+          control(forgotten, "Forget").get("visible") is False, "forgotten; the variable's key stays in use")
+    check(key_scripts(report) == [], "the variable's key stays in the page")
     check(parts(prefix, parts_exe, "lookup") == (0, ["none"]), "Forget removed the stored key (after Cancel kept it)")
     for _ in range(100):
         if browser_env.exists() and browser_env.read_text().endswith("\n"):
@@ -281,17 +285,18 @@ def check_key_flow(prefix, parts_exe, app_exe, standin, work, base):
         f"await window {DIALOG}", f"type {GOOD_KEY}", "press Save", "await idle", "dialog unchecked",
         "press Forget", f"await window {QUESTION}", "press Forget", "await idle", "dialog forgotten",
     ], {"GOOGLE_GEMINI_BASE_URL": f"http://127.0.0.1:{closed_port()}"})
-    if report:
-        unchecked = dialog_named(report, "unchecked")
-        check(unchecked is not None and texts(unchecked)[1].startswith(
-            "The key is saved and Wrenna uses it now, but it could not be checked.")
-              and control(unchecked, "Forget").get("visible") is True, f"saved unchecked: {unchecked and texts(unchecked)}")
-        forgotten = dialog_named(report, "forgotten")
-        check(forgotten is not None and texts(forgotten)[1] == "The key is forgotten; Wrenna has no key now.",
-              "forgotten: no key now")
-        check(key_scripts(report) == [GOOD_KEY, ""], f"the page gets the key, then none ({key_scripts(report)})")
-        seen = settings_seen_by(report["scripts"][-1], ORIGIN) if report["scripts"] else None
-        check(seen is not None and seen["settings"]["apiKey"] == "", "later loads get no key")
+    unchecked = dialog_named(report, "unchecked")
+    check(unchecked is not None and texts(unchecked)[1].startswith(
+        "The key is saved and Wrenna uses it now, but it could not be checked.")
+          and control(unchecked, "Forget").get("visible") is True, f"saved unchecked: {unchecked and texts(unchecked)}")
+    check(unchecked is not None and control(unchecked, "Close").get("visible") is True and not control(unchecked, "Cancel"),
+          "the key is in use: the way out reads Close")
+    forgotten = dialog_named(report, "forgotten")
+    check(forgotten is not None and texts(forgotten)[1] == "The key is forgotten; Wrenna has no key now.",
+          "forgotten: no key now")
+    check(key_scripts(report) == [GOOD_KEY, ""], f"the page gets the key, then none ({key_scripts(report)})")
+    seen = settings_seen_by(report["scripts"][-1], ORIGIN) if report["scripts"] else None
+    check(seen is not None and seen["settings"]["apiKey"] == "", "later loads get no key")
     check(parts(prefix, parts_exe, "lookup") == (0, ["none"]), "nothing stays stored")
 
     # The service's longest refusal, at 96 DPI: the answer is shown whole, above the buttons.
@@ -342,6 +347,12 @@ def main():
         for label, url, model, key, expected in cases:
             code, lines = parts(prefix, exe, "check", url, model, key)
             check(code == 0 and lines == expected, f"check, {label}: {lines}")
+        # A line break in the key would add headers of its own to the joined header block.
+        code, lines = parts(prefix, exe, "check", base, "gemini-flash-latest", GOOD_KEY + "\r\nX-Injected: yes")
+        with urllib.request.urlopen(base + "/__mock/requests", timeout=10) as answer:
+            headers = [name.lower() for call in json.load(answer) for name in call["headers"]]
+        check(code == 0 and lines[:1] == ["unreachable"] and "x-injected" not in headers,
+              f"check, a key with a line break is not sent: {lines}")
         code, lines = parts(prefix, exe, "check", f"http://127.0.0.1:{closed_port()}", "gemini-flash-latest", GOOD_KEY)
         check(code == 0 and lines[:1] == ["unreachable"] and lines[1].startswith("The service could not be reached"),
               f"check, no service: {lines}")
