@@ -323,6 +323,7 @@ TEST(PlanShell, TheModelServiceSettings) {
          ApiKeySource::Environment,
          "gemini-flash-latest",
          "https://generativelanguage.googleapis.com",
+         "",
          {},
          true},
         {{{"TIDEWISP_AUTOMATION", "true"}},
