@@ -1,7 +1,7 @@
 // The automation switch, checked with WebKitWebDriver launching the app (needs a display):
 // TIDEWISP_AUTOMATION=true gives a session on the app's own view, named "tidewisp" 0.1.0, in
-// which page script sees asset answers with status, reason, type and CORS header (Range
-// ignored) and a refused GOOGLE_GEMINI_BASE_URL is not in the page's settings; ending the
+// which page script sees asset answers with status, reason, type and CORS header (one byte
+// range answered with just that part) and a refused GOOGLE_GEMINI_BASE_URL is not in the page's settings; ending the
 // session ends the app; any other value keeps automation closed while the app runs.
 // Usage: node automation_check.mjs APP_BINARY
 import { spawnSync } from 'node:child_process';
@@ -57,11 +57,12 @@ async function openSession(app) {
     const answer = await session.executeAsync(`const done = arguments[arguments.length - 1];
       fetch('/about.txt', { headers: { Range: 'bytes=0-1' } })
         .then(async (r) => done([r.status, r.statusText, r.headers.get('content-type'),
-          r.headers.get('access-control-allow-origin'), [...r.headers.keys()].length, (await r.text()).length]))
+          r.headers.get('access-control-allow-origin'), String(r.headers.get('content-range')).startsWith('bytes 0-1/'),
+          [...r.headers.keys()].length, (await r.text()).length]))
         .catch((e) => done(String(e)));`).catch((error) => error.message);
     check(Array.isArray(answer) &&
-      JSON.stringify(answer.slice(0, 5)) === JSON.stringify([200, 'OK', 'text/plain', 'tidewisp://localhost', 2]) &&
-      answer[5] > 2, `an asset answer as page script sees it (${JSON.stringify(answer)})`);
+      JSON.stringify(answer) === JSON.stringify([206, 'Partial Content', 'text/plain', 'tidewisp://localhost', true, 3, 2]),
+      `an asset answer as page script sees it (${JSON.stringify(answer)})`);
 
     await session.navigateTo('tidewisp://localhost/about').catch(() => {});
     const href = await session.execute('return location.href').catch((error) => error.message);
