@@ -1,6 +1,7 @@
 // Maps WebKit's stock menu items onto the shared menu rule and back.
 #include "context_menu.h"
 
+#include "app/settings_script.h"
 #include "desktop/context_menu_plan.h"
 
 #include <memory>
@@ -9,6 +10,11 @@
 
 namespace tidewisp {
 namespace {
+
+// Muted, or nothing plays (the page holds the music back while less motion is asked for).
+bool musicSilent(WebKitWebView* view) {
+    return webkit_web_view_get_is_muted(view) || !webkit_web_view_is_playing_audio(view);
+}
 
 MenuItemRole roleOf(WebKitContextMenuItem* item) {
     if (webkit_context_menu_item_is_separator(item)) {
@@ -159,8 +165,8 @@ gboolean makeMenuOurs(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*, W
         stock.push_back(WEBKIT_CONTEXT_MENU_ITEM(g_object_ref(item)));
         roles.push_back(roleOf(item));
     }
-    const ContextMenuPlan plan = planContextMenu(roles, webkit_web_view_get_is_muted(view),
-                                                 static_cast<bool>(actions->open_api_key_dialog));
+    const ContextMenuPlan plan =
+        planContextMenu(roles, musicSilent(view), static_cast<bool>(actions->open_api_key_dialog));
     webkit_context_menu_remove_all(menu);
     for (std::size_t index : plan.kept) {
         webkit_context_menu_append(menu, stock[index]);
@@ -183,7 +189,15 @@ gboolean makeMenuOurs(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*, W
 } // namespace
 
 void toggleMute(WebKitWebView* view) {
-    webkit_web_view_set_is_muted(view, !webkit_web_view_get_is_muted(view));
+    if (!musicSilent(view)) {
+        webkit_web_view_set_is_muted(view, TRUE);
+        return;
+    }
+    if (webkit_web_view_get_is_muted(view)) {
+        webkit_web_view_set_is_muted(view, FALSE);
+    }
+    webkit_web_view_evaluate_javascript(view, startMusicScript().c_str(), -1, nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
 }
 
 void installContextMenu(WebKitWebView* view, const ContextMenuActions* actions) {

@@ -14,7 +14,9 @@ struct ContextMenuActions {
     std::function<void()> open_api_key_dialog;
 };
 
-// Mutes the view's sound, or gives it back (the menu item and Ctrl+M).
+// Mutes music that plays; music that is muted, or that the page held back (less motion asked
+// for), it brings back: unmuted and started (the menu item and Ctrl+M). Music that was only
+// held back leaves the remembered mute switch alone.
 void toggleMute(WebKitWebView* view);
 
 // `actions` must live as long as `view`.

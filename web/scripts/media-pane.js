@@ -2,6 +2,8 @@
 // engine refuses to stream from the app's own scheme is replayed from an in-memory copy.
 
 const MEDIA_ERR_SRC_NOT_SUPPORTED = 4;
+// Spelled the same in the shells' startMusicScript (native/src/app/settings_script.cpp).
+export const START_MUSIC_EVENT = "tidewisp-start-music";
 
 // The pictures hide their alt text while loading; once broken, the text should show.
 export function revealBrokenPicture(img) {
@@ -301,7 +303,8 @@ export function watchMusic(
 
 // The desktop's wish for less motion (GTK's gtk-enable-animations=false reaches the page as
 // prefers-reduced-motion): then the music does not start by itself and the animation stands
-// still. The one place that decides whether the music may start on its own.
+// still. The one place that decides whether the music may start on its own; held back, it starts
+// when the shell dispatches START_MUSIC_EVENT on the document (its "Unmute music").
 export function mayAutoplay(view) {
   return !view?.matchMedia?.("(prefers-reduced-motion: reduce)")?.matches;
 }
@@ -344,10 +347,21 @@ export function startMediaPane(doc) {
   const animation = doc.querySelector('#siteGrid img[src$=".gif"]');
   if (animation && !moving) stops.push(holdStill(animation));
   const audio = doc.querySelector("#siteGrid audio");
-  if (audio && moving) stops.push(watchMusic(audio));
-  else if (audio) {
-    audio.autoplay = false;
-    audio.pause();
+  if (audio) {
+    let stopMusic = null;
+    const startMusic = () => {
+      stopMusic ??= watchMusic(audio);
+    };
+    if (moving) startMusic();
+    else {
+      audio.autoplay = false;
+      audio.pause();
+    }
+    doc.addEventListener(START_MUSIC_EVENT, startMusic);
+    stops.push(() => {
+      doc.removeEventListener(START_MUSIC_EVENT, startMusic);
+      stopMusic?.();
+    });
   }
   return () => stops.forEach((stop) => stop());
 }

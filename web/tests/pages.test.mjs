@@ -3,7 +3,14 @@
 
 import { test, describe, afterEach } from "node:test";
 import assert from "node:assert/strict";
-import { id3v2TagsLength, startMediaPane, tagStripper, watchPicture, watchMusic } from "../scripts/media-pane.js";
+import {
+  id3v2TagsLength,
+  START_MUSIC_EVENT,
+  startMediaPane,
+  tagStripper,
+  watchPicture,
+  watchMusic,
+} from "../scripts/media-pane.js";
 import { startAboutPage } from "../scripts/about.js";
 import { isPageEntry } from "../scripts/page-entry.js";
 import { ABOUT_BODY, HOME_BODY, HOME_ENTRY_SCRIPT, HOME_PAYLOAD, pageWindow } from "./fixtures/pages.mjs";
@@ -291,6 +298,17 @@ describe("reduced motion", () => {
     assert.deepEqual(log.drawn, [animation]);
     assert.match(animation.getAttribute("src"), /^blob:/);
     stop();
+  });
+
+  test("the shell's start event brings held-back music in, once; playing music it leaves alone", async () => {
+    for (const reduced of [true, false]) {
+      const { audio, log, stop } = mediaPane(reduced);
+      await settle();
+      for (let i = 0; i < 2; i++) audio.ownerDocument.dispatchEvent(new window.Event(START_MUSIC_EVENT));
+      await settle();
+      assert.deepEqual(log.fetched, ["http://127.0.0.1:8080/brooksong.mp3"], `reduced motion: ${reduced}`);
+      stop();
+    }
   });
 
   test("asked for, where no frame can be drawn: the animation is hidden", () => {

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Accessibility of the real app on Linux, with AT-SPI and the Orca screen reader itself (its
 speech read from its debug log), driven by the keyboard alone (xdotool): the names and roles a
-screen reader finds, a reply spoken while the user types on, the Tab cycle, and the desktop's
-wishes for less motion and more contrast set the way a user sets them (GTK's settings file).
+screen reader finds, a reply spoken while the user types on, the Tab cycle, the key dialog's
+result spoken with the focus kept, and the desktop's wishes for less motion and more contrast
+set the way a user sets them (GTK's settings file).
 Run inside dbus-run-session with DISPLAY set, HOME and the XDG folders private to the run.
 Usage: accessibility_check.py APP_BINARY (A11Y_ONLY=case,case runs only those)
 
@@ -22,13 +23,14 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
 
 import api_key_check as session  # noqa: E402  (its check, wait_for, walk and mock service)
-from api_key_check import Mock, check, wait_for, walk  # noqa: E402
+from api_key_check import Mock, check, find, focused_in, wait_for, walk  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.abspath(os.path.join(HERE, "..", "..", ".."))
 # Of the real keys' form, which the mock service accepts; made up.
 FAKE_KEY = "AIzaSyA11yCheck-made-up-key_0123456789a"
-assert len(FAKE_KEY) == 39
+TYPED_KEY = "AIzaSyA11yCheck-typed-made-up-key_01234"
+assert len(FAKE_KEY) == len(TYPED_KEY) == 39
 
 def end(process):
     if process.poll() is None:
@@ -372,9 +374,41 @@ def a_conversation_with_orca(binary, mock, orca):
         app.close()
 
 
+def the_key_dialog_with_orca(binary, mock, orca):
+    """The key dialog from the keyboard: Check pressed with Space, its result spoken, the focus
+    kept in the dialog."""
+    app = App(binary, mock)
+    try:
+        check(app.loaded, "the home page loads with the keyboard in the field")
+        if not app.loaded:
+            return
+        keys("shift+F10")
+        check(wait_for(lambda: app.find("menu item", "Gemini API key\u2026"), 10) is not None,
+              "the menu offers \"Gemini API key\u2026\"")
+        keys("End", "Return")  # its last item
+        dialog = wait_for(lambda: app.find("dialog", "Tidewisp: Gemini API key"), 20)
+        check(dialog is not None, "the key dialog opens from the keyboard")
+        if not dialog:
+            return
+        entry = find(dialog, "password text", "Gemini API key")
+        check(bool(wait_for(lambda: has_state(entry, Atspi.StateType.FOCUSED), 10)), "it opens in the entry")
+        type_text(TYPED_KEY, delay_ms=20)
+        keys("Tab", "Tab")
+        button = find(dialog, "push button", "Check")
+        check(bool(wait_for(lambda: has_state(button, Atspi.StateType.FOCUSED), 10)), "two Tabs reach Check")
+        since = orca.mark()
+        said = orca.keys_then_hear(["space"], "The key works with the model gemini-flash-latest.", 60)
+        check(said is not None, f"Orca speaks the check's result (it said {orca.spoken(since)[-6:]})")
+        kept = focused_in(dialog)  # named objects: a label's link keeps a stale focused state
+        check(kept in (["Check"], ["Gemini API key"]), f"the focus stays on Check or goes to the entry ({kept})")
+        keys("Escape")
+    finally:
+        app.close()
+
+
 def reduced_motion(binary, mock):
-    """gtk-enable-animations=false: the animation stands still and the music does not start;
-    without it, both move (the same checks, so they are seen to notice)."""
+    """gtk-enable-animations=false: the animation stands still and the music does not start until
+    the user starts it; without it, both move (the same checks, so they are seen to notice)."""
     for asked in (False, True):
         app = App(binary, mock, {"gtk-enable-animations": "false"} if asked else None)
         try:
@@ -386,6 +420,17 @@ def reduced_motion(binary, mock):
             if asked:
                 check(not moves, "with less motion asked for, the animation stands still")
                 check(not playing, "with less motion asked for, the music does not start by itself")
+                # ... but the user can start it, and the menu says so; held back is no mute of
+                # the user's, so the remembered switch is not written.
+                keys("shift+F10")
+                item = wait_for(lambda: app.find("menu item", "Unmute music"), 10)
+                keys("Escape")
+                check(item is not None, "the menu offers \"Unmute music\" while nothing plays")
+                keys("ctrl+m")
+                check(bool(wait_for(music_playing, 30)), "Ctrl+M starts the music")
+                state = os.path.join(app.scratch, "data", "com.brookfold.tidewisp", "view-state")
+                remembered = open(state).read() if os.path.exists(state) else ""
+                check("muted=yes" not in remembered, f"... and remembers no mute: {remembered!r}")
             else:
                 check(moves, "by default the animation runs")
                 check(playing, "by default the music plays")
@@ -425,8 +470,11 @@ def main():
     orca = Orca(folder)
     check(orca.ready, "Orca runs on this session's accessibility bus")
     try:
-        cases = [(a_conversation_with_orca, (binary, mock.url, orca)), (reduced_motion, (binary, mock.url)),
+        cases = [(a_conversation_with_orca, (binary, mock.url, orca)),
+                 (the_key_dialog_with_orca, (binary, mock.url, orca)), (reduced_motion, (binary, mock.url)),
                  (more_contrast, (binary, mock.url))]
+        unknown = sorted(set(only) - {case.__name__ for case, _ in cases})
+        check(not unknown, f"A11Y_ONLY names cases that exist ({', '.join(unknown) or 'all do'})")
         for case, args in cases:
             if orca.ready and (not only or case.__name__ in only):
                 print(f"--- {case.__name__}", flush=True)

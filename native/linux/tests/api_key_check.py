@@ -351,16 +351,21 @@ def width_of(dialog):
     return Atspi.Component.get_extents(dialog, Atspi.CoordType.SCREEN).width
 
 
+def move_focus(dialog, key):
+    """Presses `key` and waits for the focus to move in the dialog; what has it then."""
+    def focused():
+        return [node.get_name() for node in walk(dialog)
+                if node.get_role_name() in ("push button", "check box", "password text", "label")
+                and node.get_state_set().contains(Atspi.StateType.FOCUSED)]
+    before = focused()
+    subprocess.run(["xdotool", "key", key], timeout=10)
+    # Generous: on a loaded machine the focus event can lag by seconds.
+    return wait_for(lambda: (now := focused()) != before and now, 20) or ["(the focus did not move)"]
+
+
 def tab_order(dialog):
     """What Tab moves the focus to, five times from the entry."""
-    order = []
-    for _ in range(5):
-        subprocess.run(["xdotool", "key", "Tab"], timeout=10)
-        time.sleep(0.4)
-        order += [node.get_name() for node in walk(dialog)
-                  if node.get_role_name() in ("push button", "check box", "password text", "label")
-                  and node.get_state_set().contains(Atspi.StateType.FOCUSED)]
-    return order
+    return [name for _ in range(5) for name in move_focus(dialog, "Tab")]
 
 
 def prompt_key(mock, app, prompt):
@@ -562,9 +567,8 @@ def dialog_names_an_unknown_model_and_an_unreachable_service(binary, mock):
             return
         # From the entry, back one Tab stop to the link, and open it.
         Atspi.Component.grab_focus(find(dialog, "password text"))
-        for key in ("shift+Tab", "Return"):
-            subprocess.run(["xdotool", "key", key], timeout=10)
-            time.sleep(0.4)
+        move_focus(dialog, "shift+Tab")
+        subprocess.run(["xdotool", "key", "Return"], timeout=10)
         status = dialog_status(dialog)
         check(status == "No browser opened the page. Copy its address into one: https://aistudio.google.com/apikey",
               f"no browser: the dialog says so and gives the address ({status!r})")
@@ -889,9 +893,8 @@ def the_key_reaches_no_one_else(binary, mock):
         # From the entry, back one Tab stop to the link, as a keyboard user opens it.
         type_into(find(dialog, "password text"), "")
         Atspi.Component.grab_focus(find(dialog, "password text"))
-        for key in ("shift+Tab", "Return"):
-            subprocess.run(["xdotool", "key", key], timeout=10)
-            time.sleep(0.4)
+        move_focus(dialog, "shift+Tab")
+        subprocess.run(["xdotool", "key", "Return"], timeout=10)
         browser_env = wait_for(lambda: os.path.exists(f"{folder}/env") and open(f"{folder}/env", "rb").read(), 20)
         check(bool(browser_env), "the dialog's link opens the browser")
         if browser_env:
@@ -928,7 +931,7 @@ def safe_forms(binary, mock):
             env["TIDEWISP_AUTOMATION"] = automation
         app = App(binary, mock.url, env)
         try:
-            app.window()
+            check(app.window() is not None, f"the window shows ({'with' if automation else 'without'} automation)")
             open_port = wait_for(lambda: listening(port), 20 if automation else 8)
             if automation:
                 check(open_port, "with automation on, the inspector variable still works (the check can see it)")
@@ -940,7 +943,7 @@ def safe_forms(binary, mock):
     for base, refused in (("http://192.0.2.7:8089", True), ("http://[::1]:9", False), (mock.url, False)):
         app = App(binary, base, {"GEMINI_API_KEY": GOOD_KEY})
         try:
-            app.window()
+            check(app.window() is not None, f"{base}: the window shows")
             time.sleep(2)
             lines = [line for line in app.stderr().splitlines() if line.strip()]
             if refused:
@@ -964,6 +967,8 @@ def main():
     # KEYS_ONLY=name,name runs only those cases (while working on one).
     only = [name for name in os.environ.get("KEYS_ONLY", "").split(",") if name]
     try:
+        unknown = sorted(set(only) - {case.__name__ for case in cases})
+        check(not unknown, f"KEYS_ONLY names cases that exist ({', '.join(unknown) or 'all do'})")
         for case in cases:
             if not only or case.__name__ in only:
                 case(binary, mock)

@@ -85,6 +85,11 @@ std::string apiKeyUpdateScript(std::string_view api_key) {
     return "globalThis.tidewispSetApiKey?.(" + jsonStringLiteral(api_key) + "); undefined;";
 }
 
+std::string startMusicScript() {
+    // The event's name is the page's START_MUSIC_EVENT (web/scripts/media-pane.js).
+    return "document.dispatchEvent(new Event(\"tidewisp-start-music\")); undefined;";
+}
+
 std::string focusPromptScript() {
     return "document.getElementById(\"chatSubmit\")?.focus({preventScroll: true});";
 }

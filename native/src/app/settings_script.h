@@ -1,4 +1,4 @@
-// The page start-up script that hands the pages their settings, and the two calls a shell makes
+// The page start-up script that hands the pages their settings, and the calls a shell makes
 // into a running page. Values are embedded as JSON strings.
 //
 // What a page of the origin finds, the same on every shell:
@@ -28,6 +28,10 @@ std::string apiKeyUpdateScript(std::string_view api_key);
 
 // Puts the keyboard focus into the chat field, where there is one.
 std::string focusPromptScript();
+
+// Starts the home page's music where the page held it back (less motion asked for); does nothing
+// where it plays already or on a page without music.
+std::string startMusicScript();
 
 // The JSON string literal of text (quotes included). Invalid UTF-8 becomes U+FFFD; control
 // characters, "<", ">", "&", U+2028 and U+2029 are escaped so the literal is safe anywhere.

@@ -42,7 +42,7 @@ bool keepsStockMenuItem(MenuItemRole role) {
     return false;
 }
 
-ContextMenuPlan planContextMenu(std::span<const MenuItemRole> stock, bool muted,
+ContextMenuPlan planContextMenu(std::span<const MenuItemRole> stock, bool music_silent,
                                 bool key_dialog_available) {
     ContextMenuPlan plan;
     bool separator_pending = false;
@@ -66,7 +66,8 @@ ContextMenuPlan planContextMenu(std::span<const MenuItemRole> stock, bool muted,
         }
         plan.kept.push_back(index);
     }
-    plan.app_items.push_back({AppMenuCommand::ToggleMute, muted ? "Unmute music" : "Mute music"});
+    plan.app_items.push_back(
+        {AppMenuCommand::ToggleMute, music_silent ? "Unmute music" : "Mute music"});
     if (key_dialog_available) {
         plan.app_items.push_back({AppMenuCommand::OpenKeyDialog, "Gemini API key\u2026"});
     }

@@ -60,9 +60,10 @@ struct ContextMenuPlan {
 
 bool keepsStockMenuItem(MenuItemRole role);
 
-// `muted`: the web view's current mute state; `key_dialog_available`: whether the shell can
-// open the key dialog (the item is left out otherwise). Separators never lead, trail or repeat.
-ContextMenuPlan planContextMenu(std::span<const MenuItemRole> stock, bool muted,
+// `music_silent`: the music is muted, or (where the shell can tell) nothing plays, so the item
+// offers to bring it back; `key_dialog_available`: whether the shell can open the key dialog
+// (the item is left out otherwise). Separators never lead, trail or repeat.
+ContextMenuPlan planContextMenu(std::span<const MenuItemRole> stock, bool music_silent,
                                 bool key_dialog_available);
 
 } // namespace tidewisp
