@@ -40,7 +40,7 @@ find_app_window() {
     local pid=$1 deadline=$((SECONDS + $2)) window
     while [ $SECONDS -lt "$deadline" ]; do
         kill -0 "$pid" 2>/dev/null || return 1
-        window=$(xdotool search --onlyvisible --pid "$pid" --name '^Tidewisp$' 2>/dev/null | head -n1)
+        window=$(xdotool search --all --onlyvisible --pid "$pid" --name '^Tidewisp$' 2>/dev/null | head -n1)
         if [ -n "$window" ]; then
             echo "$window"
             return 0

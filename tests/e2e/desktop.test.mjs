@@ -85,7 +85,7 @@ async function windowOf(child, pollMs = 100) {
 
 // Visible windows by title, of one process or of any.
 function appWindows(pid, title = '^Tidewisp$') {
-  const found = spawnSync('xdotool', ['search', '--onlyvisible', ...(pid ? ['--pid', String(pid)] : []), '--name', title], {
+  const found = spawnSync('xdotool', ['search', '--all', '--onlyvisible', ...(pid ? ['--pid', String(pid)] : []), '--name', title], {
     env: { ...process.env, DISPLAY: display },
     encoding: 'utf8',
   });

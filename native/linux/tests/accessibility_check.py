@@ -138,7 +138,7 @@ class App:
         with open(self.stderr_path, "wb") as stderr:
             self.process = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL, stderr=stderr)
         found = wait_for(lambda: subprocess.run(
-            ["xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid), "--name", "^Tidewisp$"],
+            ["xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.process.pid), "--name", "^Tidewisp$"],
             capture_output=True, text=True).stdout.split(), 60)
         self.window = found[0] if found else None
         # Loaded: the field has the keyboard focus.

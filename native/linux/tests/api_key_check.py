@@ -224,7 +224,7 @@ class App:
 
     def window(self, seconds=60):
         found = wait_for(lambda: subprocess.run(
-            ["xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid), "--name", "^Tidewisp$"],
+            ["xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.process.pid), "--name", "^Tidewisp$"],
             capture_output=True, text=True).stdout.split(), seconds)
         return found[0] if found else None
 
