@@ -174,6 +174,13 @@ class App:
                    if has_state(node, Atspi.StateType.FOCUSED)]
         return focused[-1] if focused else None
 
+    def move_focus(self, key):
+        """Presses `key` and waits for the focus to move on the page; what has it then."""
+        before = self.focused()
+        keys(key)
+        # Generous: on a loaded machine the focus event can lag by seconds.
+        return wait_for(lambda: (now := self.focused()) != before and now, 20) or "(the focus did not move)"
+
     def pixels(self):
         """The window as (width, height, RGB bytes)."""
         info = subprocess.run(["xwininfo", "-id", self.window], capture_output=True, text=True).stdout
@@ -327,17 +334,13 @@ def a_conversation_with_orca(binary, mock, orca):
         keys("ctrl+a", "BackSpace")
         stops = []
         for _ in range(4):
-            keys("Tab")
-            time.sleep(0.7)
-            stops.append(wait_for(app.focused, 5))
+            stops.append(app.move_focus("Tab"))
         check(stops == [("push button", "Go!"), ("log", "Conversation"), ("entry", "Ask Wrenna"), ("push button", "Go!")],
               f"Tab goes round the field, Go! and the conversation: {stops}")
 
         backwards = []
         for _ in range(3):
-            keys("shift+Tab")
-            time.sleep(0.7)
-            backwards.append(wait_for(app.focused, 5))
+            backwards.append(app.move_focus("shift+Tab"))
         check(backwards == [("entry", "Ask Wrenna"), ("log", "Conversation"), ("push button", "Go!")],
               f"Shift+Tab goes round the other way: {backwards}")
 
@@ -362,8 +365,7 @@ def a_conversation_with_orca(binary, mock, orca):
             type_text(prompt)
             keys("Return")
         check(bool(wait_for(lambda: log.get_child_count() >= 6, 30)), "the long replies are there")
-        keys("shift+Tab")
-        check(wait_for(app.focused, 5) == ("log", "Conversation"), "the conversation has the keyboard focus")
+        check(app.move_focus("shift+Tab") == ("log", "Conversation"), "the conversation has the keyboard focus")
         pane = (400, 0, 800, 520)
         time.sleep(1)
         shown = list(region(app.pixels(), *pane))
