@@ -4,11 +4,11 @@
 
 #include "api_key.h"
 #include "api_key_store.h"
-#include "app/shell_plan.h"
 #include "context_menu.h"
 #include "desktop/view_state.h"
 #include "exit_signals.h"
 #include "linux_only/cache_folder.h"
+#include "linux_only/linux_shell_plan.h"
 #include "linux_only/profile_folder.h"
 #include "media_plugins.h"
 #include "page_process.h"
@@ -39,7 +39,7 @@ namespace {
 
 struct Shell {
     ShellBuilder builder; // holds the invoke key; no page bridge exists to use it
-    ShellPlan plan;       // the scheme handler reads plan.protocol for as long as the context lives
+    LinuxShellPlan plan;  // the scheme handler reads plan.protocol for as long as the context lives
     WebKitWebContext* context = nullptr;
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
@@ -166,14 +166,14 @@ Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descript
     if (auto prepared = prepareProfileFolders(data_folder, cache); !prepared) {
         return Unexpected{prepared.error()};
     }
-    auto plan = planShell(descriptor, {Platform::Linux, environmentValue,
-                                       [&] {
-                                           // A store that fails counts as one without a key.
-                                           auto found =
-                                               lookUpStoredApiKey(app_id, kStoreLookupBound);
-                                           return found ? *found : std::nullopt;
-                                       },
-                                       renderNodeUsable()});
+    auto plan = planLinuxShell(descriptor,
+                               {environmentValue,
+                                [&] {
+                                    // A store that fails counts as one without a key.
+                                    auto found = lookUpStoredApiKey(app_id, kStoreLookupBound);
+                                    return found ? *found : std::nullopt;
+                                }},
+                               renderNodeUsable());
     if (!plan) {
         return Unexpected{plan.error()};
     }
@@ -216,7 +216,7 @@ Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descript
     auto shell = std::make_unique<Shell>();
     shell->builder = builder;
     shell->plan = std::move(*plan);
-    const ShellPlan& app = shell->plan;
+    const LinuxShellPlan& app = shell->plan;
     g_set_application_name(app.window.caption.c_str());
     trace("gtk-ready");
 

@@ -1,8 +1,8 @@
 // The app's one trace, for the benchmark and the end-to-end tests: given an open descriptor (the
-// shell plan's traceDescriptor), the shell writes one line per event to it, "<event> <wall-clock
-// ms> [detail]": the start-up milestones, and the view state restored at start, which nothing
-// else shows from outside. Without a descriptor nothing is formatted or written. The detail is
-// never a setting: no key, no service address.
+// Linux shell plan's traceDescriptor), the shell writes one line per event to it, "<event>
+// <wall-clock ms> [detail]": the start-up milestones, and the view state restored at start, which
+// nothing else shows from outside. Without a descriptor nothing is formatted or written. The detail
+// is never a setting: no key, no service address.
 #pragma once
 
 #include <concepts>

@@ -23,7 +23,7 @@
 #include "wide_text.h"
 #include "window.h"
 
-#include "app/shell_plan.h"
+#include "windows_only/windows_shell_plan.h"
 
 #include <knownfolders.h>
 #include <objbase.h>
@@ -42,8 +42,8 @@ namespace {
 using namespace webview2;
 
 struct Shell {
-    ShellBuilder builder; // holds the invoke key; no page bridge exists to use it
-    ShellPlan plan;       // the request handler reads plan.protocol while the web view lives
+    ShellBuilder builder;  // holds the invoke key; no page bridge exists to use it
+    WindowsShellPlan plan; // the request handler reads plan.protocol while the web view lives
     WindowEvents window_events;
     HWND window = nullptr;
     ComRef<ICoreWebView2Environment> environment;
@@ -192,7 +192,7 @@ Expected<void, std::string> showWebView(Shell& shell) {
     if (GetFocus() == shell.window)
         shell.controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
 
-    const ShellPlan& app = shell.plan;
+    const WindowsShellPlan& app = shell.plan;
     const WebViewOptions options{app.origin, app.web_resource_filter, app.plain_http_origin};
     if (auto set_up = setUpWebView(*shell.web_view, shell.environment, app.protocol, options);
         !set_up)
@@ -215,7 +215,7 @@ Expected<void, std::string> showWebView(Shell& shell) {
 
 Expected<void, std::string> setUpApiKey(Shell& shell,
                                         std::vector<std::string> original_environment) {
-    const ShellPlan& app = shell.plan;
+    const WindowsShellPlan& app = shell.plan;
     ApiKeyShell& api_key = shell.api_key;
     api_key.flow = startApiKeyFlow(app.api_key, app.model, "Credential Manager");
     api_key.window = shell.window;
@@ -255,7 +255,7 @@ void runMessageLoop(Shell& shell) {
 Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descriptor) {
     // As the user started the app, before any variable is dropped or set.
     std::vector<std::string> original_environment = processEnvironment();
-    auto plan = planShell(descriptor, {Platform::Windows, environmentValue, storedApiKeyForPlan});
+    auto plan = planWindowsShell(descriptor, {environmentValue, storedApiKeyForPlan});
     if (!plan)
         return Unexpected{plan.error()};
     const InstanceClaim instance =

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The service key on Linux: the real app on a private virtual display, a real Secret Service
+# The API key on Linux: the real app on a private virtual display, a real Secret Service
 # (gnome-keyring) on a private session bus with a throw-away home, and the mock model service.
 # The key dialog is driven over AT-SPI. See native/linux/tests/api_key_check.py for the cases.
 set -uo pipefail

@@ -27,7 +27,7 @@ export const assetServerBinary =
   process.env.TIDEWISP_ASSET_SERVER ?? path.join(buildDir, 'native/tools/asset-server/tidewisp-asset-server');
 export const artifactsDir = path.join(buildDir, 'e2e-artifacts');
 
-// A made-up service key of the real key's shape: 39 characters.
+// A made-up API key of the real key's shape: 39 characters.
 export const FAKE_API_KEY = 'AIzaSyE2E-made-up-key_0123456789abcdefg';
 
 export function tempDir(prefix) {

@@ -1,4 +1,4 @@
-// Settings handed to the page by the native shell: the service key, the model and an optional
+// Settings handed to the page by the native shell: the API key, the model and an optional
 // base address.
 //
 // The shell defines a frozen global `tidewispSettings` = {apiKey, model, apiBaseUrl?} before any

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/expected.h"
+#include "base/rgba_image.h"
 #include "base/semantic_version.h"
 #include "base/url.h"
 #include "bundle/asset_bundle.h"
@@ -166,12 +167,6 @@ struct ProductInfo {
     SemanticVersion app_version;
     std::string app_authors;
     std::string app_description;
-};
-
-struct RgbaImage {
-    std::vector<std::uint8_t> pixels; // rows top first, each pixel R, G, B, A
-    std::uint32_t pixel_width = 0;
-    std::uint32_t pixel_height = 0;
 };
 
 enum class BridgePattern { Direct, Isolation };

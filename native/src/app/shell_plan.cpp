@@ -1,11 +1,10 @@
-// The descriptor checks and every derived value of the shell plan. What the app's own variables
-// mean is decided here; the shells read the environment only for what belongs to their toolkit
-// (DISPLAY, XDG_RUNTIME_DIR, GDK's and EGL's variables while the display opens) and copy it
-// whole for the programs they start for the user.
+// The descriptor checks and every derived value of the shell plan that all platforms share. What
+// the app's own variables mean is decided here; the shells read the environment only for what
+// belongs to their toolkit (DISPLAY, XDG_RUNTIME_DIR, GDK's and EGL's variables while the display
+// opens) and copy it whole for the programs they start for the user.
 #include "app/shell_plan.h"
 
 #include "app/settings_script.h"
-#include "linux_only/media_plugin_choice.h"
 
 #include <algorithm>
 
@@ -38,34 +37,10 @@ Expected<void, std::string> checkDescriptor(const AppDescriptor& descriptor) {
     return {};
 }
 
-// WebView2 serves custom schemes as a host under http(s): "https://tidewisp." begins the
-// origin and every request URL of the scheme.
-std::string webViewSchemeHost(const SecuritySettings& security) {
-    return (security.plain_http_origin ? "http://" : "https://") + std::string(kAppScheme) + ".";
-}
-
-std::string originFor(Platform platform, const SecuritySettings& security) {
-    if (platform == Platform::Linux) {
-        return std::string(kLinuxOrigin);
-    }
-    return webViewSchemeHost(security) + "localhost";
-}
-
 } // namespace
 
-std::optional<int> traceDescriptor(const EnvironmentReader& environment) {
-    const std::optional<std::string> value =
-        environment ? environment(kTraceVariable) : std::nullopt;
-    if (!value || value->empty() || value->size() > 4 ||
-        !std::all_of(value->begin(), value->end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        return std::nullopt;
-    }
-    const int fd = std::stoi(*value);
-    return fd > 2 && fd < 1024 ? std::optional<int>(fd) : std::nullopt;
-}
-
 Expected<ShellPlan, std::string> planShell(const AppDescriptor& descriptor,
-                                           const ShellPlatform& platform) {
+                                           const ShellPlatform& platform, std::string origin) {
     if (auto checked = checkDescriptor(descriptor); !checked) {
         return Unexpected{checked.error()};
     }
@@ -73,19 +48,14 @@ Expected<ShellPlan, std::string> planShell(const AppDescriptor& descriptor,
         return platform.environment ? platform.environment(name) : std::nullopt;
     };
     const AppSettings& settings = descriptor.settings;
-    const bool windows = platform.system == Platform::Windows;
 
     ShellPlan plan;
     plan.window = settings.window_specs.front();
     plan.background = kPageBackground;
     plan.window_icon = descriptor.default_window_icon;
     plan.app_version = descriptor.product.app_version;
-    plan.origin = originFor(platform.system, settings.security);
+    plan.origin = std::move(origin);
     plan.start_url = startUrlFor(plan.window, plan.origin);
-    if (windows) {
-        plan.web_resource_filter = webViewSchemeHost(settings.security) + "*";
-        plan.plain_http_origin = settings.security.plain_http_origin;
-    }
 
     plan.automation = environment(kAutomationVariable) == "true";
     if (environment(kApiKeyVariable)) {
@@ -94,11 +64,6 @@ Expected<ShellPlan, std::string> planShell(const AppDescriptor& descriptor,
     if (!plan.automation) {
         plan.dropped_variables.insert(plan.dropped_variables.end(), std::begin(kInspectorVariables),
                                       std::end(kInspectorVariables));
-        if (windows) {
-            plan.dropped_variables.insert(plan.dropped_variables.end(),
-                                          std::begin(kWebView2DebugVariables),
-                                          std::end(kWebView2DebugVariables));
-        }
     }
     const ModelChoice model = chooseModel(environment(kModelVariable));
     plan.model = model.model;
@@ -126,36 +91,9 @@ Expected<ShellPlan, std::string> planShell(const AppDescriptor& descriptor,
     plan.application_id = settings.packaging.bundle_id;
     plan.single_instance = !plan.automation;
     plan.remember_view_state = !plan.automation;
-    if (windows) {
-        plan.browser_arguments = plan.window.extra_browser_switches.value_or(
-            std::string(kDefaultWindowsBrowserArguments));
-        if (plan.automation) {
-            if (!plan.browser_arguments.empty())
-                plan.browser_arguments += ' ';
-            plan.browser_arguments += kWindowsAutomationBrowserArgument;
-        }
-        const RuntimeInstall& runtime = settings.packaging.runtime_install;
-        if (runtime.mode == RuntimeInstallMode::FixedRuntime) {
-            plan.fixed_runtime_folder = runtime.fixed_runtime_path;
-        }
-    } else {
-        plan.renderer =
-            chooseRenderer(environment(kDisableDmabufVariable), platform.gpu_render_node);
-        if (environment(kTraceVariable)) {
-            // Neither the web processes nor their descriptors see the trace.
-            plan.dropped_variables.emplace_back(kTraceVariable);
-        }
-        plan.limit_media_plugins =
-            std::none_of(std::begin(kMediaPluginUserVariables), std::end(kMediaPluginUserVariables),
-                         [&](std::string_view name) { return environment(name).has_value(); });
-    }
 
     plan.assets = descriptor.assets;
     plan.protocol = AssetProtocol{plan.origin, plan.assets.get()};
-    // WebKitGTK cannot play media from the scheme, yet its media sniffer asks for the first
-    // bytes of the music; answered whole, it read all 7.7 MB. WebView2 plays from the scheme as
-    // it is answered now, so Windows keeps whole answers.
-    plan.protocol.answers_ranges = platform.system == Platform::Linux;
     return plan;
 }
 

@@ -1,8 +1,8 @@
-// What a window shell does with the descriptor, decided once for every platform: the checks
-// that refuse a descriptor, the one window and its first colour, the origin and start URL, the
-// settings script, the profile folder, the asset protocol, the browser arguments, the fixed
-// runtime, automation, the single instance and the remembered view, and the Linux renderer and
-// media plugins.
+// What a window shell does with the descriptor, the part every platform shares: the checks
+// that refuse a descriptor, the one window and its first colour, the start URL, the settings
+// script, the profile folder, the asset protocol, automation, the single instance and the
+// remembered view. Each platform's plan builds on it (linux_only/linux_shell_plan.h,
+// windows_only/windows_shell_plan.h), so neither shell links the other's decisions.
 // Each shell only turns a plan into calls of its toolkit. Environment values reach the plan
 // through the shell's reader, so which variable is read and what its value means live here.
 #pragma once
@@ -10,7 +10,6 @@
 #include "app/app_descriptor.h"
 #include "app/service_settings.h"
 #include "base/expected.h"
-#include "linux_only/renderer_choice.h"
 #include "protocol/asset_protocol.h"
 
 #include <cstdint>
@@ -28,28 +27,10 @@ inline constexpr std::string_view kApiKeyVariable = "GEMINI_API_KEY";
 inline constexpr std::string_view kApiBaseUrlVariable = "GOOGLE_GEMINI_BASE_URL";
 inline constexpr std::string_view kAutomationVariable = "TIDEWISP_AUTOMATION";
 inline constexpr std::string_view kModelVariable = "TIDEWISP_MODEL";
-// Linux: the trace for the benchmark and the end-to-end tests; unset, the app writes nothing more.
-inline constexpr std::string_view kTraceVariable = "TIDEWISP_TRACE_FD";
 // WebKit's remote inspector: with either set, any local process could read the page (and the
 // key in it), so both are dropped unless automation is on.
 inline constexpr std::string_view kInspectorVariables[] = {"WEBKIT_INSPECTOR_SERVER",
                                                            "WEBKIT_INSPECTOR_HTTP_SERVER"};
-// The WebView2 runtime's counterparts: extra switches for the browser process (such as a
-// remote-debugging port left set by someone who debugged another app) and the script
-// debugger's pipe. Dropped on Windows unless automation is on. The same switches given as a
-// `--edge-webview-switches` argument never reach the runtime: the Windows entry point cuts the
-// process's command line after the program name.
-inline constexpr std::string_view kWebView2DebugVariables[] = {
-    "WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", "WEBVIEW2_PIPE_FOR_SCRIPT_DEBUGGER"};
-
-// The shell's additional browser arguments on Windows when the window names no switches.
-inline constexpr std::string_view kDefaultWindowsBrowserArguments =
-    "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection";
-// Added to them under automation: Microsoft's WebView2 driver attaches to the web view through
-// this debugging port, which the browser opens on the loopback address only.
-inline constexpr std::string_view kWindowsAutomationBrowserArgument =
-    "--remote-debugging-port=9222";
-
 // A second start hands over to the running instance within this time; when the first does not
 // answer by then, the second says so in this line and ends without a window of its own, since
 // both would share one profile.
@@ -58,19 +39,15 @@ inline constexpr std::string_view kInstanceNotAnswering =
     "Tidewisp is already running but does not answer; close it (or end its process) and start "
     "Tidewisp again.";
 
-enum class Platform { Linux, Windows };
-
 // A variable's value as UTF-8, or nothing when it is unset.
 using EnvironmentReader = std::function<std::optional<std::string>(std::string_view name)>;
 
 // What the plan needs to know about the platform it runs on.
 struct ShellPlatform {
-    Platform system = Platform::Linux;
     EnvironmentReader environment; // may be empty: then every variable counts as unset
     // The key in the desktop's secret store; asked only when GEMINI_API_KEY is unset. May be
     // empty: then no key is stored.
     std::function<std::optional<std::string>()> stored_key;
-    bool gpu_render_node = false; // Linux: a DRM render node opens
 };
 
 // An opaque colour, 8 bits a channel.
@@ -86,13 +63,8 @@ struct ShellPlan {
     RgbColor background;
     RgbaImage window_icon;       // its icon (the descriptor's default window icon)
     SemanticVersion app_version; // what automation sessions report
-    std::string origin;          // every page's origin
+    std::string origin;          // every page's origin (the platform's plan gives it)
     std::string start_url;       // the first navigation
-    // Windows: WebView2 serves the application scheme as a host under http(s). The filter that
-    // hands the shell every request for it ("https://tidewisp.*"), and whether that is plain
-    // http, for mapping its URLs back (webview_url.h). Empty and false on Linux.
-    std::string web_resource_filter;
-    bool plain_http_origin = false;
     // Runs before each top-level document's own scripts; the shell limits it to the origin.
     std::string settings_script;
     // The model service: the model, the key and where it came from, the base address the
@@ -114,11 +86,7 @@ struct ShellPlan {
     // Names the web view's profile folder under each per-user base folder (XDG data and
     // cache on Linux, the local application-data folder on Windows).
     std::string profile_folder_name;
-    // Windows: the web view environment's additional browser arguments; empty on Linux.
-    std::string browser_arguments;
-    // Windows, fixed-runtime installs: the runtime's folder relative to the executable's.
-    std::optional<std::string> fixed_runtime_folder;
-    // The web view is open to browser automation (on Windows through `browser_arguments`).
+    // The web view is open to browser automation.
     bool automation = false;
     // Names the application towards the desktop: the session-bus name and the Wayland app id
     // on Linux, the single-instance mutex on Windows. The desktop entry carries the same id.
@@ -129,22 +97,14 @@ struct ShellPlan {
     // Mute and zoom are read from and written to view_state.h's file in the data profile
     // folder. Not under automation: independent instances would overwrite each other's state.
     bool remember_view_state = true;
-    // Linux: WebKit's renderer, and the variable the shell sets for it before WebKit starts.
-    RendererChoice renderer;
-    // Linux: the page process's GStreamer gets only the plugins the page uses
-    // (media_plugin_choice.h); false where the user set GStreamer's own plugin path or registry.
-    bool limit_media_plugins = false;
     std::shared_ptr<const AssetBundle> assets; // keeps protocol.bundle alive
     AssetProtocol protocol;                    // answers the application scheme
 };
 
-// The descriptor the trace goes to: a number above standard error's. Read ahead of the plan, so
-// that making the plan is timed too; the plan drops the variable.
-std::optional<int> traceDescriptor(const EnvironmentReader& environment);
-
 // Refuses a descriptor this program cannot show (no window or more than one, a bad window
-// label, pages from a server, no bundle) with a one-line diagnostic.
+// label, pages from a server, no bundle) with a one-line diagnostic. Pages are served from
+// `origin`, which the platform's plan decides.
 Expected<ShellPlan, std::string> planShell(const AppDescriptor& descriptor,
-                                           const ShellPlatform& platform);
+                                           const ShellPlatform& platform, std::string origin);
 
 } // namespace tidewisp

@@ -1,10 +1,11 @@
 // Every picture of an ICO file, for a window icon list: 32-bit bitmaps decoded to RGBA, PNG
 // pictures handed on as their bytes for the toolkit's own decoder. The one reader of the format:
-// the shells, and the build's icon generator for the default window icon and the icon theme.
+// the Linux shell (its window icon list; Windows reads the exe's icon resource itself), and the
+// build's icon generator for the default window icon and the icon theme.
 #pragma once
 
-#include "app/app_descriptor.h"
 #include "base/expected.h"
+#include "base/rgba_image.h"
 
 #include <cstdint>
 #include <span>

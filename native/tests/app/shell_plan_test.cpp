@@ -1,8 +1,9 @@
 // The shell plan: the descriptors both shells refuse, the values each platform gets, and what
-// the environment changes.
+// the environment changes; the shared part through both platforms' plans.
 #include "app/settings_script.h"
-#include "app/shell_plan.h"
+#include "linux_only/linux_shell_plan.h"
 #include "windows_only/webview_url.h"
+#include "windows_only/windows_shell_plan.h"
 
 #include <gtest/gtest.h>
 
@@ -23,13 +24,25 @@ AppDescriptor appDescriptor() {
     return std::move(*descriptor);
 }
 
-ShellPlatform platformWith(Platform system, std::map<std::string, std::string> variables = {}) {
-    return {system,
-            [variables](std::string_view name) -> std::optional<std::string> {
+ShellPlatform platformWith(std::map<std::string, std::string> variables = {}) {
+    return {[variables](std::string_view name) -> std::optional<std::string> {
                 const auto found = variables.find(std::string(name));
                 return found == variables.end() ? std::nullopt : std::optional(found->second);
             },
             nullptr};
+}
+
+enum class Platform { Linux, Windows };
+
+// The part of the platform's plan that both platforms share.
+Expected<ShellPlan, std::string> planShell(const AppDescriptor& descriptor,
+                                           const ShellPlatform& platform, Platform system) {
+    if (system == Platform::Linux) {
+        auto plan = planLinuxShell(descriptor, platform, false);
+        return plan ? Expected<ShellPlan, std::string>(std::move(*plan)) : Unexpected{plan.error()};
+    }
+    auto plan = planWindowsShell(descriptor, platform);
+    return plan ? Expected<ShellPlan, std::string>(std::move(*plan)) : Unexpected{plan.error()};
 }
 
 TEST(PlanShell, RefusesDescriptorsItCannotShowOnEveryPlatform) {
@@ -68,7 +81,7 @@ TEST(PlanShell, RefusesDescriptorsItCannotShowOnEveryPlatform) {
         for (Platform system : {Platform::Linux, Platform::Windows}) {
             AppDescriptor descriptor = appDescriptor();
             c.change(descriptor);
-            const auto plan = planShell(descriptor, platformWith(system));
+            const auto plan = planShell(descriptor, platformWith(), system);
             ASSERT_FALSE(plan.has_value()) << c.name;
             EXPECT_EQ(plan.error(), c.diagnostic) << c.name;
         }
@@ -123,26 +136,29 @@ TEST(PlanShell, EachPlatformGetsItsOriginStartUrlAndBrowserArguments) {
     for (const auto& c : cases) {
         AppDescriptor descriptor = appDescriptor();
         c.change(descriptor);
-        const auto plan = planShell(descriptor, platformWith(c.system));
+        const auto plan = planShell(descriptor, platformWith(), c.system);
         ASSERT_TRUE(plan.has_value()) << c.name << ": " << plan.error();
         EXPECT_EQ(plan->origin, c.origin) << c.name;
         EXPECT_EQ(plan->start_url, c.start_url) << c.name;
-        EXPECT_EQ(plan->web_resource_filter, c.web_resource_filter) << c.name;
-        EXPECT_EQ(plan->plain_http_origin, c.plain_http_origin) << c.name;
-        EXPECT_EQ(plan->browser_arguments, c.browser_arguments) << c.name;
-        EXPECT_EQ(plan->fixed_runtime_folder, c.fixed_runtime_folder) << c.name;
         EXPECT_EQ(plan->protocol.origin, plan->origin) << c.name;
+        // Only Windows' plan has the remaining columns; Linux rows leave them empty.
         if (c.system == Platform::Windows) {
+            const auto windows = planWindowsShell(descriptor, platformWith());
+            ASSERT_TRUE(windows.has_value()) << c.name;
+            EXPECT_EQ(windows->web_resource_filter, c.web_resource_filter) << c.name;
+            EXPECT_EQ(windows->plain_http_origin, c.plain_http_origin) << c.name;
+            EXPECT_EQ(windows->browser_arguments, c.browser_arguments) << c.name;
+            EXPECT_EQ(windows->fixed_runtime_folder, c.fixed_runtime_folder) << c.name;
             // The start page's URL maps back to the scheme, so the shell can answer it.
-            EXPECT_TRUE(
-                internalUriFromWebViewUrl(plan->start_url, kAppScheme, plan->plain_http_origin))
+            EXPECT_TRUE(internalUriFromWebViewUrl(windows->start_url, kAppScheme,
+                                                  windows->plain_http_origin))
                 << c.name;
         }
     }
 }
 
 TEST(PlanShell, CarriesTheWindowProfileAndBundle) {
-    const auto plan = planShell(appDescriptor(), platformWith(Platform::Windows));
+    const auto plan = planWindowsShell(appDescriptor(), platformWith());
     ASSERT_TRUE(plan.has_value());
     EXPECT_EQ(plan->window.window_id, "main");
     EXPECT_EQ(plan->window.caption, "Tidewisp");
@@ -178,18 +194,18 @@ TEST(PlanShell, TheEnvironmentSetsTheSettingsScriptAndAutomation) {
     };
     for (const auto& c : cases) {
         for (Platform system : {Platform::Linux, Platform::Windows}) {
-            const auto plan = planShell(appDescriptor(), platformWith(system, c.variables));
+            const auto plan = planShell(appDescriptor(), platformWith(c.variables), system);
             ASSERT_TRUE(plan.has_value());
             EXPECT_EQ(plan->settings_script, c.settings_script);
             EXPECT_EQ(plan->automation, c.automation);
-            // Windows opens the debugging port for automation, and only then.
-            const std::string windows_arguments =
-                c.automation ? "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection "
-                               "--remote-debugging-port=9222"
-                             : "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection";
-            EXPECT_EQ(plan->browser_arguments,
-                      system == Platform::Windows ? windows_arguments : std::string());
         }
+        // Windows opens the debugging port for automation, and only then.
+        const std::string windows_arguments =
+            c.automation ? "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection "
+                           "--remote-debugging-port=9222"
+                         : "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection";
+        EXPECT_EQ(planWindowsShell(appDescriptor(), platformWith(c.variables))->browser_arguments,
+                  windows_arguments);
     }
     // The port joins a window's own switches too, and stands alone when they are empty.
     for (const auto& [switches, arguments] :
@@ -197,13 +213,13 @@ TEST(PlanShell, TheEnvironmentSetsTheSettingsScriptAndAutomation) {
           std::pair{"", "--remote-debugging-port=9222"}}) {
         AppDescriptor descriptor = appDescriptor();
         descriptor.settings.window_specs[0].extra_browser_switches = switches;
-        const auto plan = planShell(
-            descriptor, platformWith(Platform::Windows, {{"TIDEWISP_AUTOMATION", "true"}}));
+        const auto plan =
+            planWindowsShell(descriptor, platformWith({{"TIDEWISP_AUTOMATION", "true"}}));
         ASSERT_TRUE(plan.has_value());
         EXPECT_EQ(plan->browser_arguments, arguments);
     }
     // A shell without a reader gets the plan of an empty environment.
-    const auto plan = planShell(appDescriptor(), ShellPlatform{Platform::Linux, nullptr, nullptr});
+    const auto plan = planLinuxShell(appDescriptor(), ShellPlatform{nullptr, nullptr}, false);
     ASSERT_TRUE(plan.has_value());
     EXPECT_EQ(plan->settings_script,
               settingsScript(std::nullopt, std::nullopt, "gemini-flash-latest"));
@@ -212,26 +228,17 @@ TEST(PlanShell, TheEnvironmentSetsTheSettingsScriptAndAutomation) {
 
 TEST(PlanShell, OnLinuxTheRendererFollowsTheRenderNodeUnlessTheUserSaid) {
     const struct {
-        Platform system;
         std::map<std::string, std::string> variables;
         bool render_node;
         Renderer renderer;
         std::optional<std::string> value_set;
     } cases[] = {
-        {Platform::Linux, {}, false, Renderer::SharedMemory, "1"},
-        {Platform::Linux, {}, true, Renderer::DmaBuf, std::nullopt},
-        {Platform::Linux,
-         {{"WEBKIT_DISABLE_DMABUF_RENDERER", "0"}},
-         false,
-         Renderer::DmaBuf,
-         std::nullopt},
-        // WebView2 has no such choice: nothing is set.
-        {Platform::Windows, {}, false, Renderer::DmaBuf, std::nullopt},
+        {{}, false, Renderer::SharedMemory, "1"},
+        {{}, true, Renderer::DmaBuf, std::nullopt},
+        {{{"WEBKIT_DISABLE_DMABUF_RENDERER", "0"}}, false, Renderer::DmaBuf, std::nullopt},
     };
     for (const auto& c : cases) {
-        ShellPlatform platform = platformWith(c.system, c.variables);
-        platform.gpu_render_node = c.render_node;
-        const auto plan = planShell(appDescriptor(), platform);
+        const auto plan = planLinuxShell(appDescriptor(), platformWith(c.variables), c.render_node);
         ASSERT_TRUE(plan.has_value());
         EXPECT_EQ(plan->renderer.renderer, c.renderer);
         EXPECT_EQ(plan->renderer.disable_dmabuf_value, c.value_set);
@@ -240,21 +247,19 @@ TEST(PlanShell, OnLinuxTheRendererFollowsTheRenderNodeUnlessTheUserSaid) {
 
 TEST(PlanShell, OnLinuxThePageGetsItsOwnMediaPluginsUnlessTheUserSetGStreamersPaths) {
     const struct {
-        Platform system;
         std::map<std::string, std::string> variables;
         bool limited;
     } cases[] = {
-        {Platform::Linux, {}, true},
+        {{}, true},
         // Only adds to the plugins: the page's own are still all there is besides.
-        {Platform::Linux, {{"GST_PLUGIN_PATH", "/opt/plugins"}}, true},
-        {Platform::Linux, {{"GST_PLUGIN_SYSTEM_PATH", "/opt/gst"}}, false},
-        {Platform::Linux, {{"GST_PLUGIN_SYSTEM_PATH_1_0", ""}}, false},
-        {Platform::Linux, {{"GST_REGISTRY", "/tmp/registry.bin"}}, false},
-        {Platform::Linux, {{"GST_REGISTRY_1_0", "/tmp/registry.bin"}}, false},
-        {Platform::Windows, {}, false},
+        {{{"GST_PLUGIN_PATH", "/opt/plugins"}}, true},
+        {{{"GST_PLUGIN_SYSTEM_PATH", "/opt/gst"}}, false},
+        {{{"GST_PLUGIN_SYSTEM_PATH_1_0", ""}}, false},
+        {{{"GST_REGISTRY", "/tmp/registry.bin"}}, false},
+        {{{"GST_REGISTRY_1_0", "/tmp/registry.bin"}}, false},
     };
     for (const auto& c : cases) {
-        const auto plan = planShell(appDescriptor(), platformWith(c.system, c.variables));
+        const auto plan = planLinuxShell(appDescriptor(), platformWith(c.variables), false);
         ASSERT_TRUE(plan.has_value());
         EXPECT_EQ(plan->limit_media_plugins, c.limited)
             << (c.variables.empty() ? "nothing set" : c.variables.begin()->first);
@@ -355,11 +360,11 @@ TEST(PlanShell, TheModelServiceSettings) {
          true},
     };
     for (const auto& c : cases) {
-        ShellPlatform platform = platformWith(Platform::Linux, c.variables);
+        ShellPlatform platform = platformWith(c.variables);
         platform.stored_key = [&c] {
             return c.stored;
         };
-        const auto plan = planShell(appDescriptor(), platform);
+        const auto plan = planShell(appDescriptor(), platform, Platform::Linux);
         ASSERT_TRUE(plan.has_value());
         EXPECT_EQ(plan->api_key.value, c.key);
         EXPECT_EQ(plan->api_key.source, c.source);
@@ -378,7 +383,7 @@ TEST(PlanShell, TheKeyVariableIsDroppedOnEveryPlatform) {
         for (const char* value : {"k-1", ""}) {
             const auto plan = planShell(
                 appDescriptor(),
-                platformWith(system, {{"GEMINI_API_KEY", value}, {"TIDEWISP_AUTOMATION", "true"}}));
+                platformWith({{"GEMINI_API_KEY", value}, {"TIDEWISP_AUTOMATION", "true"}}), system);
             EXPECT_EQ(plan->api_key.value, value);
             EXPECT_EQ(plan->dropped_variables, std::vector<std::string>{"GEMINI_API_KEY"});
         }
@@ -396,7 +401,7 @@ TEST(PlanShell, OneInstanceThatRemembersItsViewUnlessAutomating) {
     };
     for (const auto& c : cases) {
         for (Platform system : {Platform::Linux, Platform::Windows}) {
-            const auto plan = planShell(appDescriptor(), platformWith(system, c.variables));
+            const auto plan = planShell(appDescriptor(), platformWith(c.variables), system);
             ASSERT_TRUE(plan.has_value());
             EXPECT_EQ(plan->application_id, "com.brookfold.tidewisp");
             EXPECT_EQ(plan->single_instance, c.single_instance);
@@ -418,7 +423,7 @@ TEST(PlanShell, TheWindowStartsInThePagesOwnBackground) {
     const RgbColor page{static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green),
                         static_cast<std::uint8_t>(blue)};
     for (Platform system : {Platform::Linux, Platform::Windows}) {
-        EXPECT_EQ(planShell(appDescriptor(), platformWith(system))->background, page);
+        EXPECT_EQ(planShell(appDescriptor(), platformWith(), system)->background, page);
     }
 }
 
@@ -446,11 +451,13 @@ TEST(PlanShell, DebuggingVariablesAreDroppedUnlessAutomating) {
         if (c.automation) {
             variables["TIDEWISP_AUTOMATION"] = *c.automation;
         }
-        const auto plan = planShell(appDescriptor(), platformWith(c.system, variables));
+        const auto plan = planShell(appDescriptor(), platformWith(variables), c.system);
         ASSERT_TRUE(plan.has_value());
         EXPECT_EQ(plan->dropped_variables, c.dropped) << c.automation.value_or("unset");
         // The switches never get into the arguments the shell passes itself.
-        EXPECT_EQ(plan->browser_arguments.find("9229"), std::string::npos);
+        EXPECT_EQ(planWindowsShell(appDescriptor(), platformWith(variables))
+                      ->browser_arguments.find("9229"),
+                  std::string::npos);
     }
 }
 
@@ -475,15 +482,15 @@ TEST(PlanShell, TheTraceOnLinux) {
         if (c.value) {
             variables["TIDEWISP_TRACE_FD"] = *c.value;
         }
-        EXPECT_EQ(traceDescriptor(platformWith(Platform::Linux, variables).environment), c.fd)
+        EXPECT_EQ(traceDescriptor(platformWith(variables).environment), c.fd)
             << c.value.value_or("unset");
     }
 
     const std::map<std::string, std::string> hooks = {{"TIDEWISP_TRACE_FD", "5"},
                                                       {"TIDEWISP_AUTOMATION", "true"}};
-    const auto linux_plan = planShell(appDescriptor(), platformWith(Platform::Linux, hooks));
+    const auto linux_plan = planLinuxShell(appDescriptor(), platformWith(hooks), false);
     EXPECT_EQ(linux_plan->dropped_variables, std::vector<std::string>{"TIDEWISP_TRACE_FD"});
-    const auto windows_plan = planShell(appDescriptor(), platformWith(Platform::Windows, hooks));
+    const auto windows_plan = planWindowsShell(appDescriptor(), platformWith(hooks));
     EXPECT_TRUE(windows_plan->dropped_variables.empty());
 }
 
