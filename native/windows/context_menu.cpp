@@ -1,6 +1,7 @@
 // Maps WebView2's stock menu items onto the shared menu rule and back.
 #include "context_menu.h"
 
+#include "app/settings_script.h"
 #include "desktop/context_menu_plan.h"
 #include "diagnostics.h"
 #include "wide_text.h"
@@ -57,6 +58,17 @@ std::wstring itemName(ICoreWebView2ContextMenuItem& item) {
 }
 
 // Builds the menu in place; returns the first failure.
+// Muted, or held back because the desktop asked for less motion: either way the item offers to
+// bring the music in. A runtime that cannot tell whether the page plays counts only the mute.
+bool musicSilent(ICoreWebView2_8& web_view) {
+    BOOL muted = FALSE;
+    BOOL playing = TRUE;
+    web_view.get_IsMuted(&muted);
+    if (FAILED(web_view.get_IsDocumentPlayingAudio(&playing)))
+        playing = TRUE;
+    return muted || !playing;
+}
+
 HRESULT makeMenuOurs(ICoreWebView2& web_view, ICoreWebView2Environment9& environment,
                      const ContextMenuActions& actions,
                      ICoreWebView2ContextMenuRequestedEventArgs& event) {
@@ -76,11 +88,9 @@ HRESULT makeMenuOurs(ICoreWebView2& web_view, ICoreWebView2Environment9& environ
     }
 
     auto web_view_8 = queryAs<ICoreWebView2_8>(&web_view);
-    BOOL muted = FALSE;
-    if (web_view_8)
-        web_view_8->get_IsMuted(&muted);
     const ContextMenuPlan plan =
-        planContextMenu(roles, muted != FALSE, static_cast<bool>(actions.open_api_key_dialog));
+        planContextMenu(roles, web_view_8 && musicSilent(*web_view_8),
+                        static_cast<bool>(actions.open_api_key_dialog));
 
     for (UINT32 index = count; index-- > 0;) {
         if (std::find(plan.kept.begin(), plan.kept.end(), index) == plan.kept.end())
@@ -127,10 +137,16 @@ HRESULT makeMenuOurs(ICoreWebView2& web_view, ICoreWebView2Environment9& environ
 
 bool toggleMute(ICoreWebView2& web_view) {
     auto web_view_8 = queryAs<ICoreWebView2_8>(&web_view);
-    BOOL muted = FALSE;
-    if (!web_view_8 || FAILED(web_view_8->get_IsMuted(&muted)))
+    if (!web_view_8)
         return false;
-    return SUCCEEDED(web_view_8->put_IsMuted(muted ? FALSE : TRUE));
+    if (!musicSilent(*web_view_8))
+        return SUCCEEDED(web_view_8->put_IsMuted(TRUE));
+    BOOL muted = FALSE;
+    if (SUCCEEDED(web_view_8->get_IsMuted(&muted)) && muted &&
+        FAILED(web_view_8->put_IsMuted(FALSE)))
+        return false;
+    // Music held back (less motion asked for) starts only now, at the user's word.
+    return SUCCEEDED(web_view.ExecuteScript(toWide(startMusicScript()).c_str(), nullptr));
 }
 
 MenuItemRole menuItemRoleOf(std::wstring_view name, COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND kind) {

@@ -26,8 +26,8 @@ struct ContextMenuActions {
 MenuItemRole menuItemRoleOf(std::wstring_view name,
                             webview2::COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND kind);
 
-// Mutes the web view's sound, or gives it back (the menu item and Ctrl+M); false where the
-// runtime has no mute.
+// Mutes the music, or brings it back (the menu item and Ctrl+M), starting it where it was held
+// back; false where the runtime has no mute.
 bool toggleMute(webview2::ICoreWebView2& web_view);
 
 // `actions` must outlive the web view.
