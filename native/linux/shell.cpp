@@ -18,6 +18,7 @@
 #include "single_instance.h"
 #include "spoken_notice.h"
 #include "trace.h"
+#include "type_ahead.h"
 #include "ui_display.h"
 #include "web_view.h"
 #include "window.h"
@@ -277,6 +278,7 @@ Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descript
     reloadAfterPageProcessEnds(shell->view, app.start_url);
     endPageProcessWithView(shell->view);
 
+    holdEarlyTyping(shell->view);
     webkit_web_view_load_uri(shell->view, app.start_url.c_str());
     if (app.window.start_visible) {
         gtk_widget_show_all(shell->window);

@@ -730,6 +730,26 @@ def key_sources(binary, mock):
             app.close()
 
 
+def early_typing_reaches_the_field(binary, mock):
+    """Keys typed the moment the window maps, before the page has loaded, land in the chat field in order."""
+    app = App(binary, mock.url, {"GEMINI_API_KEY": GOOD_KEY})
+    try:
+        # Poll tightly and type at once: the page is still loading when the keys go out.
+        mapped = wait_for(lambda: subprocess.run(
+            ["xdotool", "search", "--onlyvisible", "--pid", str(app.process.pid), "--name", "^Tidewisp$"],
+            capture_output=True, text=True).stdout.split(), 60, step=0.01)
+        subprocess.run(["xdotool", "type", "--delay", "20", "early words"], timeout=30)
+        check(bool(mapped), "the window maps")
+
+        def field_text():
+            field = app.accessible() and find(app.accessible(), "entry", "Ask Wrenna")
+            return field and text_of(field)
+        shown = wait_for(lambda: field_text() == "early words" and field_text(), 30)
+        check(shown == "early words", f"keys typed as the window maps reach the field in order ({field_text()!r})")
+    finally:
+        app.close()
+
+
 def a11y_bus_address():
     """Where this session's accessibility bus is. A desktop without a keyring still has one, and a
     page process without it waits on accessibility calls."""
@@ -959,7 +979,7 @@ def main():
     check(keyring.returncode == 0, "a Secret Service runs on this session bus")
     mock = Mock()
     cases = [a_saved_key_applies_at_once_and_forget_stops_it, dialog_names_an_unknown_model_and_an_unreachable_service,
-             forget_takes_earlier_builds_items, key_sources, keys_that_cannot_be_keys, a_slow_keyring_keeps_no_key, without_a_working_keyring,
+             forget_takes_earlier_builds_items, key_sources, early_typing_reaches_the_field, keys_that_cannot_be_keys, a_slow_keyring_keeps_no_key, without_a_working_keyring,
              the_key_reaches_no_one_else, a_silent_first_start_is_not_joined, safe_forms]
     # KEYS_ONLY=name,name runs only those cases (while working on one).
     only = [name for name in os.environ.get("KEYS_ONLY", "").split(",") if name]
