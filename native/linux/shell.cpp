@@ -267,6 +267,8 @@ Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descript
     shell->api_key.offer_dialog = app.offer_api_key_dialog;
     shell->api_key.original_environment = std::move(original_environment);
     followApiKey(shell->api_key);
+    listenForKeyOffers(shell->view,
+                       [api_key = &shell->api_key] { promptSentWithoutKey(*api_key); });
     shell->menu_actions.open_api_key_dialog = [api_key = &shell->api_key] {
         showApiKeyDialog(*api_key);
     };

@@ -750,6 +750,27 @@ def early_typing_reaches_the_field(binary, mock):
         app.close()
 
 
+def a_prompt_without_a_key_offers_the_dialog(binary, mock):
+    """The conversation goes on as without the dialog (the mock answers even without a key; the service
+    refuses, and the page shows the apology), the dialog opens once, and is not forced again."""
+    clear_store()
+    app = App(binary, mock.url, {"GEMINI_API_KEY": ""})
+    try:
+        check(wait_for(app.field_focused, 60), "no key dialog at start with GEMINI_API_KEY set empty")
+        app.type_prompt("first question")
+        dialog = app.dialog(30)
+        check(bool(dialog), "a prompt without a key opens the key dialog")
+        check(wait_for(lambda: app.page_shows("Reply to: first question"), 30), "the prompt still gets its reply")
+        if dialog:
+            press(find(dialog, "push button", "Cancel"))
+        check(wait_for(app.dialog_gone, 15) and wait_for(app.field_focused, 15), "Cancel closes it")
+        app.type_prompt("second question")
+        check(wait_for(lambda: app.page_shows("second question"), 30) and not app.dialog(3),
+              "a second prompt without a key does not open it again")
+    finally:
+        app.close()
+
+
 def a11y_bus_address():
     """Where this session's accessibility bus is. A desktop without a keyring still has one, and a
     page process without it waits on accessibility calls."""
@@ -979,7 +1000,8 @@ def main():
     check(keyring.returncode == 0, "a Secret Service runs on this session bus")
     mock = Mock()
     cases = [a_saved_key_applies_at_once_and_forget_stops_it, dialog_names_an_unknown_model_and_an_unreachable_service,
-             forget_takes_earlier_builds_items, key_sources, early_typing_reaches_the_field, keys_that_cannot_be_keys, a_slow_keyring_keeps_no_key, without_a_working_keyring,
+             forget_takes_earlier_builds_items, key_sources, early_typing_reaches_the_field, a_prompt_without_a_key_offers_the_dialog,
+             keys_that_cannot_be_keys, a_slow_keyring_keeps_no_key, without_a_working_keyring,
              the_key_reaches_no_one_else, a_silent_first_start_is_not_joined, safe_forms]
     # KEYS_ONLY=name,name runs only those cases (while working on one).
     only = [name for name in os.environ.get("KEYS_ONLY", "").split(",") if name]
