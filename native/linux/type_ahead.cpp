@@ -1,30 +1,23 @@
-// Holds the text typed before the web view's first load finishes, then inserts it where the page
-// put the focus (the chat field).
+// Holds the keys pressed before the web view's first load finishes and hands them to it, in
+// order, once it has: by then the page has put the focus into the chat field.
 #include "type_ahead.h"
 
-#include <string>
+#include <vector>
 
 namespace tidewisp {
 namespace {
 
-struct HeldTyping {
-    std::string text;
-    gulong key_handler = 0;
+struct HeldKeys {
+    std::vector<GdkEvent*> events;
+    gulong press_handler = 0;
+    gulong release_handler = 0;
     gulong load_handler = 0;
 };
 
 gboolean holdKey(GtkWidget*, GdkEventKey* event, gpointer data) {
-    // Shortcuts and keys without a character (Enter, Tab, arrows) go on as they are.
-    if ((event->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK | GDK_SUPER_MASK)) != 0) {
-        return FALSE;
-    }
-    const gunichar character = gdk_keyval_to_unicode(event->keyval);
-    if (character == 0 || !g_unichar_isprint(character)) {
-        return FALSE;
-    }
-    char utf8[6];
-    static_cast<HeldTyping*>(data)->text.append(
-        utf8, static_cast<size_t>(g_unichar_to_utf8(character, utf8)));
+    // Every key, Enter and Backspace too, so that they keep their place among the characters.
+    static_cast<HeldKeys*>(data)->events.push_back(
+        gdk_event_copy(reinterpret_cast<GdkEvent*>(event)));
     return TRUE;
 }
 
@@ -32,25 +25,32 @@ void releaseOnLoad(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     if (event != WEBKIT_LOAD_FINISHED) {
         return;
     }
-    auto* held = static_cast<HeldTyping*>(data);
-    if (!held->text.empty()) {
-        // The page has focused its field by now; the text goes in as if typed there.
-        webkit_web_view_execute_editing_command_with_argument(view, "InsertText",
-                                                              held->text.c_str());
-    }
-    g_signal_handler_disconnect(view, held->key_handler);
+    auto* held = static_cast<HeldKeys*>(data);
+    std::vector<GdkEvent*> events;
+    events.swap(held->events);
+    g_signal_handler_disconnect(view, held->press_handler);
+    g_signal_handler_disconnect(view, held->release_handler);
     g_signal_handler_disconnect(view, held->load_handler); // frees `held`
+    for (GdkEvent* key : events) {
+        gtk_widget_event(GTK_WIDGET(view), key);
+        gdk_event_free(key);
+    }
 }
 
 void freeHeld(gpointer data, GClosure*) {
-    delete static_cast<HeldTyping*>(data);
+    auto* held = static_cast<HeldKeys*>(data);
+    for (GdkEvent* key : held->events) {
+        gdk_event_free(key);
+    }
+    delete held;
 }
 
 } // namespace
 
 void holdEarlyTyping(WebKitWebView* view) {
-    auto* held = new HeldTyping;
-    held->key_handler = g_signal_connect(view, "key-press-event", G_CALLBACK(holdKey), held);
+    auto* held = new HeldKeys;
+    held->press_handler = g_signal_connect(view, "key-press-event", G_CALLBACK(holdKey), held);
+    held->release_handler = g_signal_connect(view, "key-release-event", G_CALLBACK(holdKey), held);
     held->load_handler = g_signal_connect_data(view, "load-changed", G_CALLBACK(releaseOnLoad),
                                                held, freeHeld, GConnectFlags{});
 }

@@ -1,5 +1,5 @@
-// Type-ahead: text typed before the first page has loaded is held by the shell and inserted into
-// the focused field once it has, as a page that is still loading drops the keys it is sent.
+// Type-ahead: keys pressed before the first page has loaded are held by the shell and handed to
+// the view once it has, as a page that is still loading drops the keys it is sent.
 #pragma once
 
 #include <webkit2/webkit2.h>

@@ -731,7 +731,7 @@ def key_sources(binary, mock):
 
 
 def early_typing_reaches_the_field(binary, mock):
-    """Keys typed the moment the window maps, before the page has loaded, land in the chat field in order."""
+    """Keys typed the moment the window maps, before the page has loaded, reach the chat field in order."""
     app = App(binary, mock.url, {"GEMINI_API_KEY": GOOD_KEY})
     try:
         # Poll tightly and type at once: the page is still loading when the keys go out.
@@ -739,13 +739,10 @@ def early_typing_reaches_the_field(binary, mock):
             ["xdotool", "search", "--onlyvisible", "--pid", str(app.process.pid), "--name", "^Tidewisp$"],
             capture_output=True, text=True).stdout.split(), 60, step=0.01)
         subprocess.run(["xdotool", "type", "--delay", "20", "early words"], timeout=30)
+        subprocess.run(["xdotool", "key", "Return"], timeout=30)
         check(bool(mapped), "the window maps")
-
-        def field_text():
-            field = app.accessible() and find(app.accessible(), "entry", "Ask Wrenna")
-            return field and text_of(field)
-        shown = wait_for(lambda: field_text() == "early words" and field_text(), 30)
-        check(shown == "early words", f"keys typed as the window maps reach the field in order ({field_text()!r})")
+        check(wait_for(lambda: app.page_shows("Reply to: early words"), 30),
+              "keys typed as the window maps reach the field in order, Enter last")
     finally:
         app.close()
 
