@@ -81,7 +81,7 @@ struct AnnouncementListener {
 
 void receiveAnnouncement(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
     const auto& listener = *static_cast<AnnouncementListener*>(data);
-    // Only text is spoken.
+    // Only the app's own pages may speak, and only text.
     if (!showsOwnPage(listener.view)) {
         return;
     }

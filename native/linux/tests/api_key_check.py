@@ -723,7 +723,9 @@ def key_sources(binary, mock):
         try:
             key, path = prompt_key(mock, app, f"question number {'one two three four'.split()[number]}")
             check(key == expected_key and path == expected_path, f"{label}: key and path {path}")
-            check(find(app.accessible(), "dialog", DIALOG_TITLE) is None, f"{label}: no key dialog")
+            # Nothing is asked at start; a prompt without a key opens the dialog.
+            check(bool(app.dialog(10 if expected_key == "" else 0)) == (expected_key == ""),
+                  f"{label}: a key dialog only after a prompt without a key")
             if env.get("TIDEWISP_MODEL") == "Bad/Model":
                 check("TIDEWISP_MODEL ignored" in app.stderr(), f"{label}: the invalid model is named on stderr")
         finally:

@@ -110,11 +110,11 @@ struct KeyStored {
     std::uint64_t request = 0;
     SecretStoreAnswer answer = SecretStoreAnswer::Failed;
 };
-struct PromptWithoutKey {}; // the page was asked to send a prompt while it holds no key
 struct KeyForgotten {
     std::uint64_t request = 0;
     SecretStoreAnswer answer = SecretStoreAnswer::Failed; // Done also when nothing was stored
 };
+struct PromptWithoutKey {}; // the page was asked to send a prompt while it holds no key
 
 using ApiKeyEvent =
     std::variant<DialogOpened, DialogClosed, KeyEdited, CheckPressed, SavePressed, EnterPressed,
