@@ -109,6 +109,9 @@ void run(ApiKeyShell& shell, const ApiKeyEffect& effect) {
             closeApiKeyDialog(*shell.dialog);
         }
         break;
+    case ApiKeyEffectKind::OpenDialog:
+        showApiKeyDialog(shell); // reports DialogOpened
+        break;
     }
 }
 
@@ -155,6 +158,10 @@ void loadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
 
 void followApiKey(ApiKeyShell& shell) {
     g_signal_connect(shell.view, "load-changed", G_CALLBACK(loadChanged), &shell);
+}
+
+void promptSentWithoutKey(ApiKeyShell& shell) {
+    dispatch(shell, PromptWithoutKey{});
 }
 
 void showApiKeyDialog(ApiKeyShell& shell) {

@@ -36,4 +36,7 @@ void followApiKey(ApiKeyShell& shell);
 // Opens the dialog, or brings the open one to the front (the context menu's "Gemini API key…").
 void showApiKeyDialog(ApiKeyShell& shell);
 
+// The page sent a prompt without a key: the flow decides whether the dialog opens.
+void promptSentWithoutKey(ApiKeyShell& shell);
+
 } // namespace tidewisp

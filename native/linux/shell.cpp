@@ -18,6 +18,7 @@
 #include "single_instance.h"
 #include "spoken_notice.h"
 #include "trace.h"
+#include "type_ahead.h"
 #include "ui_display.h"
 #include "web_view.h"
 #include "window.h"
@@ -266,6 +267,8 @@ Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descript
     shell->api_key.offer_dialog = app.offer_api_key_dialog;
     shell->api_key.original_environment = std::move(original_environment);
     followApiKey(shell->api_key);
+    listenForKeyOffers(shell->view,
+                       [api_key = &shell->api_key] { promptSentWithoutKey(*api_key); });
     shell->menu_actions.open_api_key_dialog = [api_key = &shell->api_key] {
         showApiKeyDialog(*api_key);
     };
@@ -277,6 +280,7 @@ Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descript
     reloadAfterPageProcessEnds(shell->view, app.start_url);
     endPageProcessWithView(shell->view);
 
+    holdEarlyTyping(shell->view);
     webkit_web_view_load_uri(shell->view, app.start_url.c_str());
     if (app.window.start_visible) {
         gtk_widget_show_all(shell->window);

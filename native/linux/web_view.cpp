@@ -64,6 +64,15 @@ void traceWebProcessInit(WebKitWebContext*, gpointer) {
 }
 
 constexpr const char* kAnnounceHandler = "tidewispAnnounce";
+constexpr const char* kKeyOfferHandler = "tidewispOfferApiKey";
+
+// Only the app's own pages may send the shell anything.
+bool showsOwnPage(WebKitWebView* view) {
+    const auto* origin =
+        static_cast<const std::string*>(g_object_get_data(G_OBJECT(view), "tidewisp-origin"));
+    const char* page = webkit_web_view_get_uri(view);
+    return origin != nullptr && page != nullptr && isUrlOfOrigin(page, *origin);
+}
 
 struct AnnouncementListener {
     WebKitWebView* view;
@@ -73,10 +82,7 @@ struct AnnouncementListener {
 void receiveAnnouncement(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
     const auto& listener = *static_cast<AnnouncementListener*>(data);
     // Only the app's own pages may speak, and only text.
-    const auto* origin = static_cast<const std::string*>(
-        g_object_get_data(G_OBJECT(listener.view), "tidewisp-origin"));
-    const char* page = webkit_web_view_get_uri(listener.view);
-    if (origin == nullptr || page == nullptr || !isUrlOfOrigin(page, *origin)) {
+    if (!showsOwnPage(listener.view)) {
         return;
     }
     JSCValue* value = webkit_javascript_result_get_js_value(result);
@@ -88,6 +94,18 @@ void receiveAnnouncement(WebKitUserContentManager*, WebKitJavascriptResult* resu
     g_free(text);
     if (spoken) {
         listener.speak(*spoken);
+    }
+}
+
+struct KeyOfferListener {
+    WebKitWebView* view;
+    std::function<void()> offer;
+};
+
+void receiveKeyOffer(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer data) {
+    const auto& listener = *static_cast<KeyOfferListener*>(data);
+    if (showsOwnPage(listener.view)) {
+        listener.offer(); // what the page sent is not read: the message means one thing
     }
 }
 
@@ -170,6 +188,17 @@ void listenForAnnouncements(WebKitWebView* view, std::function<void(const std::s
         [](gpointer owned, GClosure*) { delete static_cast<AnnouncementListener*>(owned); },
         GConnectFlags{});
     webkit_user_content_manager_register_script_message_handler(content, kAnnounceHandler);
+}
+
+void listenForKeyOffers(WebKitWebView* view, std::function<void()> offer) {
+    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
+    const std::string signal = std::string("script-message-received::") + kKeyOfferHandler;
+    g_signal_connect_data(
+        content, signal.c_str(), G_CALLBACK(receiveKeyOffer),
+        new KeyOfferListener{view, std::move(offer)},
+        [](gpointer owned, GClosure*) { delete static_cast<KeyOfferListener*>(owned); },
+        GConnectFlags{});
+    webkit_user_content_manager_register_script_message_handler(content, kKeyOfferHandler);
 }
 
 void serveAutomationWith(WebKitWebContext* context, WebKitWebView* view,

@@ -36,10 +36,14 @@ void addOriginScopedScript(WebKitUserContentManager* content, const std::string&
 
 WebKitWebView* createWebView(WebKitWebContext* context, const WebViewOptions& options);
 
-// The page's one message to the shell: `window.webkit.messageHandlers.tidewispAnnounce
+// The page's message to be spoken: `window.webkit.messageHandlers.tidewispAnnounce
 // .postMessage(text)` from a page of the view's origin hands `speak` the text made safe to speak
 // (spokenNoticeText). Messages from elsewhere, or that are not text, are dropped.
 void listenForAnnouncements(WebKitWebView* view, std::function<void(const std::string&)> speak);
+
+// `window.webkit.messageHandlers.tidewispOfferApiKey.postMessage(...)` from a page of the view's
+// origin (a prompt went out without a key) runs `offer`; from elsewhere it is dropped.
+void listenForKeyOffers(WebKitWebView* view, std::function<void()> offer);
 
 // Answers every automation session on the context with `view`, reporting name "tidewisp" and
 // `version`. `view` must live as long as the context.

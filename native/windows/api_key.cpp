@@ -117,6 +117,9 @@ void run(ApiKeyShell& shell, const ApiKeyEffect& effect) {
         if (shell.dialog)
             closeApiKeyDialog(*shell.dialog); // reports DialogClosed
         break;
+    case ApiKeyEffectKind::OpenDialog:
+        showApiKeyDialogLater(shell); // reports DialogOpened
+        break;
     }
 }
 

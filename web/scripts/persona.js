@@ -1,6 +1,7 @@
 // Wrenna: the persona instruction, the model handle built from the shell's settings, and
 // askPersona, which turns one prompt into one reply and never fails.
 
+import { offerApiKeyDialog } from "./key-offer.js";
 import { GoogleGenerativeAI } from "./model-client.js";
 import { DEFAULT_MODEL, readSettings } from "./settings.js";
 
@@ -16,11 +17,12 @@ export const PERSONA_INSTRUCTION = [
 ].join("\n");
 
 // `currentKey` gives the key for each request: the shell may hand the page a new key at any time
-// (tidewispSetApiKey), and the next prompt uses it. `timeoutMs` is for tests only; the page
-// always uses REPLY_TIMEOUT_MS.
+// (tidewispSetApiKey), and the next prompt uses it. `onNoKey` runs for a prompt sent without a
+// key (the reply is still the apology). `timeoutMs` is for tests only; the page always uses
+// REPLY_TIMEOUT_MS.
 export function makeAskPersona(
   { apiKey, model: modelName = DEFAULT_MODEL, apiBaseUrl },
-  { timeoutMs = REPLY_TIMEOUT_MS, currentKey = () => apiKey } = {},
+  { timeoutMs = REPLY_TIMEOUT_MS, currentKey = () => apiKey, onNoKey = () => {} } = {},
 ) {
   // One model handle per key, made again only when the key changed.
   let handle = null;
@@ -37,8 +39,10 @@ export function makeAskPersona(
   }
   // Each prompt travels alone; any failure becomes the apology and is otherwise dropped.
   return async function askPersona(prompt) {
+    const key = currentKey();
+    if (key === "") onNoKey();
     try {
-      const result = await modelFor(currentKey()).generateContent(prompt);
+      const result = await modelFor(key).generateContent(prompt);
       return result.response.text();
     } catch {
       return FALLBACK_REPLY;
@@ -46,4 +50,7 @@ export function makeAskPersona(
   };
 }
 
-export const askPersona = makeAskPersona(readSettings(), { currentKey: () => readSettings().apiKey });
+export const askPersona = makeAskPersona(readSettings(), {
+  currentKey: () => readSettings().apiKey,
+  onNoKey: () => offerApiKeyDialog(),
+});

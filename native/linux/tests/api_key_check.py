@@ -727,11 +727,51 @@ def key_sources(binary, mock):
         try:
             key, path = prompt_key(mock, app, f"question number {'one two three four'.split()[number]}")
             check(key == expected_key and path == expected_path, f"{label}: key and path {path}")
-            check(find(app.accessible(), "dialog", DIALOG_TITLE) is None, f"{label}: no key dialog")
+            # Nothing is asked at start; a prompt without a key opens the dialog.
+            check(bool(app.dialog(10 if expected_key == "" else 0)) == (expected_key == ""),
+                  f"{label}: a key dialog only after a prompt without a key")
             if env.get("TIDEWISP_MODEL") == "Bad/Model":
                 check("TIDEWISP_MODEL ignored" in app.stderr(), f"{label}: the invalid model is named on stderr")
         finally:
             app.close()
+
+
+def early_typing_reaches_the_field(binary, mock):
+    """Keys typed the moment the window maps, before the page has loaded, reach the chat field in order."""
+    app = App(binary, mock.url, {"GEMINI_API_KEY": GOOD_KEY})
+    try:
+        # Poll tightly and type at once: the page is still loading when the keys go out.
+        mapped = wait_for(lambda: subprocess.run(
+            ["xdotool", "search", "--onlyvisible", "--pid", str(app.process.pid), "--name", "^Tidewisp$"],
+            capture_output=True, text=True).stdout.split(), 60, step=0.01)
+        subprocess.run(["xdotool", "type", "--delay", "20", "early words"], timeout=30)
+        subprocess.run(["xdotool", "key", "Return"], timeout=30)
+        check(bool(mapped), "the window maps")
+        check(wait_for(lambda: app.page_shows("Reply to: early words"), 30),
+              "keys typed as the window maps reach the field in order, Enter last")
+    finally:
+        app.close()
+
+
+def a_prompt_without_a_key_offers_the_dialog(binary, mock):
+    """The conversation goes on as without the dialog (the mock answers even without a key; the service
+    refuses, and the page shows the apology), the dialog opens once, and is not forced again."""
+    clear_store()
+    app = App(binary, mock.url, {"GEMINI_API_KEY": ""})
+    try:
+        check(wait_for(app.field_focused, 60), "no key dialog at start with GEMINI_API_KEY set empty")
+        app.type_prompt("first question")
+        dialog = app.dialog(30)
+        check(bool(dialog), "a prompt without a key opens the key dialog")
+        check(wait_for(lambda: app.page_shows("Reply to: first question"), 30), "the prompt still gets its reply")
+        if dialog:
+            press(find(dialog, "push button", "Cancel"))
+        check(wait_for(app.dialog_gone, 15) and wait_for(app.field_focused, 15), "Cancel closes it")
+        app.type_prompt("second question")
+        check(wait_for(lambda: app.page_shows("second question"), 30) and not app.dialog(3),
+              "a second prompt without a key does not open it again")
+    finally:
+        app.close()
 
 
 def a11y_bus_address():
@@ -962,7 +1002,8 @@ def main():
     check(keyring.returncode == 0, "a Secret Service runs on this session bus")
     mock = Mock()
     cases = [a_saved_key_applies_at_once_and_forget_stops_it, dialog_names_an_unknown_model_and_an_unreachable_service,
-             forget_takes_earlier_builds_items, key_sources, keys_that_cannot_be_keys, a_slow_keyring_keeps_no_key, without_a_working_keyring,
+             forget_takes_earlier_builds_items, key_sources, early_typing_reaches_the_field, a_prompt_without_a_key_offers_the_dialog,
+             keys_that_cannot_be_keys, a_slow_keyring_keeps_no_key, without_a_working_keyring,
              the_key_reaches_no_one_else, a_silent_first_start_is_not_joined, safe_forms]
     # KEYS_ONLY=name,name runs only those cases (while working on one).
     only = [name for name in os.environ.get("KEYS_ONLY", "").split(",") if name]

@@ -48,7 +48,10 @@ std::uint64_t newRequest(ApiKeyFlow& flow) {
     return ++flow.last_request;
 }
 
-ApiKeyEffect apply(const std::string& key) {
+ApiKeyEffect useKey(ApiKeyFlow& flow, const std::string& key) {
+    if (!key.empty()) {
+        flow.offered_for_prompt = false; // a stretch without a key that follows is a new one
+    }
     return {ApiKeyEffectKind::ApplyKey, key, "", 0};
 }
 
@@ -57,7 +60,7 @@ void stopUsingGivenKey(ApiKeyFlow& flow, std::vector<ApiKeyEffect>& effects) {
     if (flow.in_use == ApiKeyInUse::Stored || flow.in_use == ApiKeyInUse::Session) {
         flow.in_use = flow.variable_set ? ApiKeyInUse::Environment : ApiKeyInUse::None;
         flow.key_in_use = flow.variable_key;
-        effects.push_back(apply(flow.key_in_use));
+        effects.push_back(useKey(flow, flow.key_in_use));
     }
 }
 
@@ -206,7 +209,7 @@ std::vector<ApiKeyEffect> stored(ApiKeyFlow& flow, const KeyStored& answer) {
         flow.save_check && flow.save_check->outcome == ApiKeyCheckOutcome::Unreachable;
     const std::string check_sentence =
         unchecked ? apiKeyCheckSentence(*flow.save_check, flow.model) : std::string();
-    std::vector<ApiKeyEffect> effects{apply(flow.pending_key)};
+    std::vector<ApiKeyEffect> effects{useKey(flow, flow.pending_key)};
     flow.key_in_use = flow.pending_key;
     flow.pending_key.clear();
     flow.phase = ApiKeyPhase::Idle;
@@ -276,7 +279,7 @@ std::vector<ApiKeyEffect> lookedUp(ApiKeyFlow& flow, const StoredKeyLookedUp& an
         }
         flow.in_use = ApiKeyInUse::Stored;
         flow.key_in_use = std::move(found.value);
-        return {apply(flow.key_in_use)};
+        return {useKey(flow, flow.key_in_use)};
     }
     return {};
 }
@@ -380,6 +383,17 @@ std::string keyState(const ApiKeyFlow& flow) {
     return "No key is in use yet.";
 }
 
+// The conversation still answers with the apology; the dialog is where a key comes from. Offered
+// once per stretch without a key, so a user who closed it is not asked at every prompt.
+std::vector<ApiKeyEffect> promptWithoutKey(ApiKeyFlow& flow) {
+    if (!flow.key_in_use.empty() || flow.dialog_open || flow.offered_for_prompt ||
+        waitsForAnswer(flow.phase)) {
+        return {};
+    }
+    flow.offered_for_prompt = true;
+    return {{ApiKeyEffectKind::OpenDialog, "", "", 0}};
+}
+
 } // namespace
 
 ApiKeyFlow startApiKeyFlow(const ApiKeyChoice& key, std::string model, std::string store_name) {
@@ -447,6 +461,9 @@ std::vector<ApiKeyEffect> advanceApiKeyFlow(ApiKeyFlow& flow, const ApiKeyEvent&
         }
         std::vector<ApiKeyEffect> operator()(const KeyStored& e) { return stored(flow, e); }
         std::vector<ApiKeyEffect> operator()(const KeyForgotten& e) { return forgotten(flow, e); }
+        std::vector<ApiKeyEffect> operator()(const PromptWithoutKey&) {
+            return promptWithoutKey(flow);
+        }
     };
     return std::visit(Step{flow}, event);
 }

@@ -71,6 +71,8 @@ struct ApiKeyFlow {
     std::uint64_t awaited_lookup = 0; // the look-up under way, 0 for none
     // A store that did not answer may still land: the removal sent after it, 0 for none.
     std::uint64_t awaited_cleanup = 0;
+    // A prompt sent without a key opened the dialog; again only once a key came and went.
+    bool offered_for_prompt = false;
 };
 
 // The flow at start, from the key the shell plan chose. `store_name` without article.
@@ -112,10 +114,12 @@ struct KeyForgotten {
     std::uint64_t request = 0;
     SecretStoreAnswer answer = SecretStoreAnswer::Failed; // Done also when nothing was stored
 };
+struct PromptWithoutKey {}; // the page was asked to send a prompt while it holds no key
 
-using ApiKeyEvent = std::variant<DialogOpened, DialogClosed, KeyEdited, CheckPressed, SavePressed,
-                                 EnterPressed, LinkNotOpened, ForgetPressed, ForgetAnswered,
-                                 KeyChecked, StoredKeyLookedUp, KeyStored, KeyForgotten>;
+using ApiKeyEvent =
+    std::variant<DialogOpened, DialogClosed, KeyEdited, CheckPressed, SavePressed, EnterPressed,
+                 LinkNotOpened, ForgetPressed, ForgetAnswered, KeyChecked, StoredKeyLookedUp,
+                 KeyStored, KeyForgotten, PromptWithoutKey>;
 
 // --- effects ----------------------------------------------------------------------------------
 
@@ -128,6 +132,7 @@ enum class ApiKeyEffectKind {
     ApplyKey,        // the page uses `key` from its next request on ("" for none)
     AskToForget,     // ask `text` with Forget and Cancel; answer with ForgetAnswered
     CloseDialog,     // close it (then report DialogClosed)
+    OpenDialog,      // open it (then report DialogOpened)
 };
 
 struct ApiKeyEffect {
