@@ -147,15 +147,7 @@ class App:
             subprocess.run(["xdotool", "windowfocus", "--sync", self.window], timeout=30)
 
     def accessible(self):
-        desktop = Atspi.get_desktop(0)
-        for i in range(desktop.get_child_count()):
-            node = desktop.get_child_at_index(i)
-            try:
-                if node and node.get_process_id() == self.process.pid:
-                    return node
-            except Exception:
-                continue
-        return None
+        return session.application_of(self.process.pid)
 
     def find(self, role, name=None):
         for node in walk(self.accessible()):
@@ -178,8 +170,17 @@ class App:
         """Presses `key` and waits for the focus to move on the page; what has it then."""
         before = self.focused()
         keys(key)
+
+        def settled():
+            # WebKit passes the focus through the document on its way: wait until it stays put.
+            now = self.focused()
+            if not now or now == before:
+                return None
+            time.sleep(0.5)
+            return now if self.focused() == now else None
+
         # Generous: on a loaded machine the focus event can lag by seconds.
-        return wait_for(lambda: (now := self.focused()) != before and now, 20) or "(the focus did not move)"
+        return wait_for(settled, 20) or "(the focus did not move)"
 
     def pixels(self):
         """The window as (width, height, RGB bytes)."""

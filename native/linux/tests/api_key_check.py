@@ -59,6 +59,19 @@ def wait_for(probe, seconds, step=0.2):
         time.sleep(step)
 
 
+def application_of(pid):
+    """The accessible application of process `pid`, or None."""
+    desktop = Atspi.get_desktop(0)
+    for i in range(desktop.get_child_count()):
+        node = desktop.get_child_at_index(i)
+        try:
+            if node and node.get_process_id() == pid:
+                return node
+        except Exception:
+            continue
+    return None
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
@@ -212,15 +225,7 @@ class App:
         self.started = time.monotonic()
 
     def accessible(self):
-        desktop = Atspi.get_desktop(0)
-        for i in range(desktop.get_child_count()):
-            node = desktop.get_child_at_index(i)
-            try:
-                if node and node.get_process_id() == self.process.pid:
-                    return node
-            except Exception:
-                continue
-        return None
+        return application_of(self.process.pid)
 
     def window(self, seconds=60):
         found = wait_for(lambda: subprocess.run(
