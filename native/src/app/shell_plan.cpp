@@ -154,6 +154,12 @@ Expected<ShellPlan, std::string> planShell(const AppDescriptor& descriptor,
     // bytes of the music; answered whole, it read all 7.7 MB. WebView2 plays from the scheme as
     // it is answered now, so Windows keeps whole answers.
     plan.protocol.answers_ranges = platform.system == Platform::Linux;
+    // The page fetches the music itself and appends it as it arrives: decoded whole first, its
+    // first byte waited tens of milliseconds (hundreds on a busy machine), and the whole file sat
+    // in this process meanwhile. The Linux stream decodes as WebKit reads it.
+    if (platform.system == Platform::Linux) {
+        plan.protocol.streams_from = 1024 * 1024;
+    }
     return plan;
 }
 
