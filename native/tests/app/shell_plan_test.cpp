@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -132,6 +133,10 @@ TEST(PlanShell, EachPlatformGetsItsOriginStartUrlAndBrowserArguments) {
         EXPECT_EQ(plan->browser_arguments, c.browser_arguments) << c.name;
         EXPECT_EQ(plan->fixed_runtime_folder, c.fixed_runtime_folder) << c.name;
         EXPECT_EQ(plan->protocol.origin, plan->origin) << c.name;
+        // Only the Linux stream decodes as it is read; Windows' copies the pieces in hand.
+        EXPECT_EQ(plan->protocol.streams_from,
+                  c.system == Platform::Linux ? std::size_t{1} << 20 : SIZE_MAX)
+            << c.name;
         if (c.system == Platform::Windows) {
             // The start page's URL maps back to the scheme, so the shell can answer it.
             EXPECT_TRUE(
