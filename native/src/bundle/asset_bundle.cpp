@@ -38,6 +38,85 @@ struct DecoderDeleter {
 
 } // namespace
 
+constexpr std::size_t kDecodeStep = 4096;
+
+struct AssetDecoderState {
+    std::unique_ptr<BrotliDecoderState, DecoderDeleter> brotli;
+    const std::uint8_t* next_in;
+    std::size_t available_in;
+    bool ended = false; // the decoder has seen the stream's last block
+};
+
+void AssetDecoderStateDeleter::operator()(AssetDecoderState* state) const {
+    delete state;
+}
+
+AssetDecoder startDecoding(const AssetEntry& entry) {
+    AssetDecoder decoder{entry, nullptr, 0, false};
+    std::unique_ptr<BrotliDecoderState, DecoderDeleter> brotli(
+        BrotliDecoderCreateInstance(nullptr, nullptr, nullptr));
+    if (brotli) {
+        decoder.state.reset(
+            new AssetDecoderState{std::move(brotli), entry.data.data(), entry.data.size()});
+    } else {
+        decoder.failed = true;
+    }
+    return decoder;
+}
+
+Expected<std::size_t, AssetDecodeError> decodeNext(AssetDecoder& decoder,
+                                                   std::span<std::uint8_t> out) {
+    const auto fail = [&decoder]() -> Expected<std::size_t, AssetDecodeError> {
+        decoder.state.reset();
+        decoder.failed = true;
+        return Unexpected{AssetDecodeError{}};
+    };
+    if (decoder.failed) {
+        return Unexpected{AssetDecodeError{}};
+    }
+    if (!decoder.state) {
+        return std::size_t{0};
+    }
+    AssetDecoderState& state = *decoder.state;
+    const std::size_t wanted = std::min(out.size(), decoder.entry.decoded_size - decoder.produced);
+    std::size_t available_out = wanted;
+    std::uint8_t* next_out = out.data();
+    // The last byte waits for the end to be checked too: a zero-sized output asks the decoder
+    // for the rest of the stream without room for more bytes.
+    const bool last = decoder.produced + wanted == decoder.entry.decoded_size;
+    while (available_out > 0 || (last && !state.ended)) {
+        // Input goes in in small steps: libbrotli hands out what it has decoded only when its
+        // input runs dry (or a block or its window ends), so a whole stream at once would keep
+        // a large file's first bytes until its first block, megabytes long, was decoded.
+        std::size_t offered = std::min(state.available_in, kDecodeStep);
+        const std::size_t step = offered;
+        const std::size_t out_before = available_out;
+        const BrotliDecoderResult result = BrotliDecoderDecompressStream(
+            state.brotli.get(), &offered, &state.next_in, &available_out, &next_out, nullptr);
+        state.available_in -= step - offered;
+        const bool progressed = offered != step || available_out != out_before;
+        if (result == BROTLI_DECODER_RESULT_SUCCESS) {
+            state.ended = true;
+            if (available_out > 0) {
+                return fail(); // shorter than recorded
+            }
+        } else if (result == BROTLI_DECODER_RESULT_ERROR ||
+                   (result == BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT && state.available_in == 0) ||
+                   (last && available_out == 0 && BrotliDecoderHasMoreOutput(state.brotli.get())) ||
+                   !progressed) {
+            return fail(); // damaged, cut short, longer than recorded, or stuck
+        }
+    }
+    if (last && state.available_in != 0) {
+        return fail(); // bytes after the stream's end
+    }
+    decoder.produced += wanted;
+    if (last) {
+        decoder.state.reset(); // the window goes as soon as the file is out
+    }
+    return wanted;
+}
+
 const AssetEntry* findAssetEntry(const AssetBundle& bundle, std::string_view key) {
     const auto bucket_count = static_cast<std::uint32_t>(bundle.displacements.size());
     const auto entry_count = static_cast<std::uint32_t>(bundle.entries.size());
@@ -89,6 +168,16 @@ std::optional<std::vector<std::uint8_t>> decodeAssetPrefix(const AssetEntry& ent
         }
         return out;
     }
+    if (!whole) {
+        // Into a buffer of just that size: the decoder stops once it is full.
+        std::vector<std::uint8_t> out(wanted);
+        AssetDecoder decoder = startDecoding(entry);
+        const auto written = decodeNext(decoder, out);
+        if (!written || *written != wanted) {
+            return std::nullopt;
+        }
+        return out;
+    }
     std::unique_ptr<BrotliDecoderState, DecoderDeleter> decoder(
         BrotliDecoderCreateInstance(nullptr, nullptr, nullptr));
     if (!decoder) {
@@ -96,24 +185,6 @@ std::optional<std::vector<std::uint8_t>> decodeAssetPrefix(const AssetEntry& ent
     }
     std::size_t available_in = entry.data.size();
     const std::uint8_t* next_in = entry.data.data();
-    if (!whole) {
-        // Into a buffer of just that size: the decoder stops once it is full.
-        std::vector<std::uint8_t> out(wanted);
-        std::uint8_t* next_out = out.data();
-        std::size_t available_out = wanted;
-        while (available_out > 0) {
-            const std::size_t in_before = available_in;
-            const std::size_t out_before = available_out;
-            const BrotliDecoderResult result = BrotliDecoderDecompressStream(
-                decoder.get(), &available_in, &next_in, &available_out, &next_out, nullptr);
-            if (result == BROTLI_DECODER_RESULT_ERROR ||
-                (result == BROTLI_DECODER_RESULT_SUCCESS && available_out > 0) ||
-                (available_in == in_before && available_out == out_before)) {
-                return std::nullopt; // damaged, shorter than recorded, or stuck
-            }
-        }
-        return out;
-    }
     std::vector<std::uint8_t> out;
     out.reserve(wanted);
     // Measured: taking output straight from the decoder's ring buffer beats both the one-shot

@@ -2,11 +2,13 @@
 // bundle_format.h says) of Brotli streams in the executable's read-only data, decoded on demand.
 #pragma once
 
+#include "base/expected.h"
 #include "bundle/asset_key.h"
 #include "bundle/bundle_format.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -29,6 +31,31 @@ std::optional<std::vector<std::uint8_t>> decodeAssetEntry(const AssetEntry& entr
 // no further than needed; nothing when the stream is damaged before they are out.
 std::optional<std::vector<std::uint8_t>> decodeAssetPrefix(const AssetEntry& entry,
                                                            std::size_t size);
+
+struct AssetDecoderState;
+struct AssetDecoderStateDeleter {
+    void operator()(AssetDecoderState* state) const;
+};
+
+// A file decoded piece by piece, for answers that send a large file as it is made and never hold
+// all of it. It reads the entry's stream, which must outlive it.
+struct AssetDecoder {
+    AssetEntry entry;
+    std::unique_ptr<AssetDecoderState, AssetDecoderStateDeleter> state; // null once done
+    std::size_t produced = 0;
+    bool failed = false;
+};
+
+struct AssetDecodeError {};
+
+AssetDecoder startDecoding(const AssetEntry& entry);
+
+// The next bytes of the file written to the front of `out` (it fills unless the file ends
+// first): their count, 0 once the whole file is out. A damaged stream, one that ends early or
+// decodes longer than recorded, or bytes after its end are an error, and the last byte only
+// goes out once the stream's end is checked; after an error every call fails.
+Expected<std::size_t, AssetDecodeError> decodeNext(AssetDecoder& decoder,
+                                                   std::span<std::uint8_t> out);
 
 // The decompressed bytes of the file, a fresh buffer on every call; nothing when the key is
 // absent or its stream does not decode.

@@ -42,6 +42,10 @@ Expected<LinuxShellPlan, std::string> planLinuxShell(const AppDescriptor& descri
     // bytes of the music; answered whole, it read all 7.7 MB. WebView2 plays from the scheme as
     // it is answered now, so Windows keeps whole answers.
     plan.protocol.answers_ranges = true;
+    // The page fetches the music itself and appends it as it arrives: decoded whole first, its
+    // first byte waited tens of milliseconds (hundreds on a busy machine), and the whole file sat
+    // in this process meanwhile. The Linux stream decodes as WebKit reads it.
+    plan.protocol.streams_from = 1024 * 1024;
     return plan;
 }
 

@@ -90,14 +90,28 @@ AssetKey candidateKey(const Candidate& candidate, const std::string& lookup_path
     return assetKeyFrom(lookup_path + std::string(candidate.suffix));
 }
 
+// A streamed file's first piece is decoded before the answer: a stream damaged at its start is
+// still a miss, and the type is sniffed from it (no sniffer reads further).
+constexpr std::size_t kStreamedHead = 8192;
+
 // The file behind `entry` up to byte `end` (exclusive), pieces borrowed from the bundle where
-// it is stored whole; nothing when its stream is damaged.
-std::optional<AssetBody> readBody(const AssetEntry& entry, std::size_t end) {
+// it is stored whole, or only its head with the decode kept going when `streamed`; nothing when
+// its stream is damaged.
+std::optional<AssetBody> readBody(const AssetEntry& entry, std::size_t end, bool streamed) {
     if (auto stored = storedContent(entry)) {
-        return AssetBody{{}, std::move(*stored), entry.data};
+        return AssetBody{{}, std::move(*stored), entry.data, std::nullopt};
+    }
+    if (streamed) {
+        AssetDecoder decoder = startDecoding(entry);
+        std::vector<std::uint8_t> head(std::min<std::size_t>(kStreamedHead, entry.decoded_size));
+        const auto written = decodeNext(decoder, head);
+        if (!written || *written != head.size()) {
+            return std::nullopt;
+        }
+        return AssetBody{std::move(head), {}, entry.data, std::move(decoder)};
     }
     if (auto decoded = decodeAssetPrefix(entry, end)) {
-        return AssetBody{std::move(*decoded), {}, entry.data};
+        return AssetBody{std::move(*decoded), {}, entry.data, std::nullopt};
     }
     return std::nullopt;
 }
@@ -123,6 +137,15 @@ void keepRange(AssetBody& body, ByteRange range) {
     body.stored = std::move(kept);
 }
 
+// The answer becomes the part `range` of a file of `size` bytes.
+void keepPart(AssetResponse& response, ByteRange range, std::size_t size) {
+    keepRange(response.body, range);
+    response.status = 206;
+    response.headers.emplace_back("Content-Range", "bytes " + std::to_string(range.first) + "-" +
+                                                       std::to_string(range.last) + "/" +
+                                                       std::to_string(size));
+}
+
 std::optional<std::string_view> rangeHeader(const HeaderList& headers) {
     for (const auto& [name, value] : headers) {
         if (name.size() == 5 && std::equal(name.begin(), name.end(), "range", [](char a, char b) {
@@ -138,7 +161,7 @@ AssetResponse answer(const AssetProtocol& protocol, const AssetKey& served,
                      std::string_view lookup_path, AssetBody body) {
     if (endsWith(served.text, ".html")) {
         if (!body.stored.empty()) {
-            body = AssetBody{flatBody(body), {}, body.source};
+            body = AssetBody{flatBody(body), {}, body.source, std::nullopt};
         }
         const std::string_view raw(reinterpret_cast<const char*>(body.decoded.data()),
                                    body.decoded.size());
@@ -199,18 +222,15 @@ Expected<AssetResponse, AssetNotFound> serveAsset(const AssetProtocol& protocol,
                                ? byteRangeFor(*range_header, entry->decoded_size)
                                : std::nullopt;
         // The first bytes are decoded in any case: the content type comes from them.
-        auto body = readBody(*entry, range ? range->last + 1 : entry->decoded_size);
+        const bool streamed = !range_header && !endsWith(key.text, ".html") &&
+                              entry->decoded_size >= protocol.streams_from;
+        auto body = readBody(*entry, range ? range->last + 1 : entry->decoded_size, streamed);
         if (!body) {
             continue;
         }
         AssetResponse response = answer(protocol, key, lookup_path, std::move(*body));
         if (range) {
-            keepRange(response.body, *range);
-            response.status = 206;
-            response.headers.emplace_back("Content-Range", "bytes " + std::to_string(range->first) +
-                                                               "-" + std::to_string(range->last) +
-                                                               "/" +
-                                                               std::to_string(entry->decoded_size));
+            keepPart(response, *range, entry->decoded_size);
         }
         return response;
     }
@@ -264,7 +284,8 @@ std::vector<std::span<const std::uint8_t>> bodyParts(const AssetBody& body) {
 }
 
 std::size_t bodySize(const AssetBody& body) {
-    std::size_t size = 0;
+    std::size_t size =
+        body.rest ? body.rest->entry.decoded_size - body.rest->produced : std::size_t{0};
     for (const auto part : bodyParts(body)) {
         size += part.size();
     }

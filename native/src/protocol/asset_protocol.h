@@ -6,6 +6,7 @@
 #include "base/expected.h"
 #include "bundle/asset_bundle.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -29,6 +30,10 @@ struct AssetProtocol {
     void (*report_fallback)(std::string_view line) = nullptr;
     // A request for one byte range of a file gets that part (206) instead of the whole file.
     bool answers_ranges = false;
+    // A file at least this large asked for whole (not a document, not in stored form) is
+    // decoded as it is read (AssetBody::rest), only for a shell whose stream does that; else
+    // whole before the answer, where damage anywhere still makes it a miss.
+    std::size_t streams_from = SIZE_MAX;
 };
 
 struct AssetRequest {
@@ -40,19 +45,24 @@ struct AssetRequest {
 
 // An answer's bytes. A file kept in stored form (pictures, music, fonts that barely shrink) is
 // handed out as the executable's own read-only pieces of it, neither decoded nor copied; any
-// other file is decoded.
+// other file is decoded, a large one possibly only its first bytes, the rest by `rest`.
 struct AssetBody {
     std::vector<std::uint8_t> decoded;
     std::vector<std::span<const std::uint8_t>> stored; // live as long as the bundle
     // The file's stream in the executable: clean pages a shell may drop from memory once the
     // answer has been read, since a later read maps them again.
     std::span<const std::uint8_t> source;
+    // The bytes after `decoded`, decoded as they are read; a damaged stream found there can only
+    // end the answer with a read error.
+    std::optional<AssetDecoder> rest;
 };
 
-// The pieces in order: `stored` when it holds the file, else `decoded` as one piece.
+// The pieces in hand, in order: `stored` when it holds the file, else `decoded` as one piece.
 std::vector<std::span<const std::uint8_t>> bodyParts(const AssetBody& body);
+// The whole answer's length, `rest` included.
 std::size_t bodySize(const AssetBody& body);
-// One buffer, for the shells and tools that hand over a copy anyway.
+// One buffer of the pieces in hand, for the shells and tools that hand over a copy anyway (they
+// never ask for `rest`).
 std::vector<std::uint8_t> flatBody(const AssetBody& body);
 
 struct AssetResponse {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -141,6 +142,10 @@ TEST(PlanShell, EachPlatformGetsItsOriginStartUrlAndBrowserArguments) {
         EXPECT_EQ(plan->origin, c.origin) << c.name;
         EXPECT_EQ(plan->start_url, c.start_url) << c.name;
         EXPECT_EQ(plan->protocol.origin, plan->origin) << c.name;
+        // Only the Linux stream decodes as it is read; Windows' copies the pieces in hand.
+        EXPECT_EQ(plan->protocol.streams_from,
+                  c.system == Platform::Linux ? std::size_t{1} << 20 : SIZE_MAX)
+            << c.name;
         // Only Windows' plan has the remaining columns; Linux rows leave them empty.
         if (c.system == Platform::Windows) {
             const auto windows = planWindowsShell(descriptor, platformWith());

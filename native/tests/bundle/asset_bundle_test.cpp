@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
 #include <string>
 
 namespace tidewisp {
@@ -152,6 +153,71 @@ TEST(DecodeAssetPrefix, GivesTheFirstBytesOfCompressedAndStoredFilesAlike) {
     const AssetEntry cut{entry->key, entry->data.first(entry->data.size() / 2),
                          entry->decoded_size};
     EXPECT_FALSE(decodeAssetPrefix(cut, entry->decoded_size - 1));
+}
+
+// Everything decodeNext gives in pieces of `piece` bytes, or nothing once it fails; a bound on
+// the calls turns a stuck decoder into a failure instead of a hang.
+std::optional<std::vector<std::uint8_t>> decodeInPieces(const AssetEntry& entry,
+                                                        std::size_t piece) {
+    AssetDecoder decoder = startDecoding(entry);
+    std::vector<std::uint8_t> joined;
+    std::vector<std::uint8_t> buffer(piece);
+    for (std::size_t calls = 0; calls <= entry.decoded_size + 2; ++calls) {
+        const auto written = decodeNext(decoder, buffer);
+        if (!written) {
+            EXPECT_FALSE(decodeNext(decoder, buffer)) << "a failed decode stays failed";
+            return std::nullopt;
+        }
+        if (*written == 0) {
+            return joined;
+        }
+        joined.insert(joined.end(), buffer.begin(),
+                      buffer.begin() + static_cast<std::ptrdiff_t>(*written));
+    }
+    ADD_FAILURE() << "no end after " << entry.decoded_size + 2 << " calls";
+    return std::nullopt;
+}
+
+TEST(DecodeNext, PiecesOfAnySizeJoinIntoTheFile) {
+    for (const char* file : {"index.html", "about.txt", "brooksong.mp3"}) {
+        const AssetEntry* entry = findAssetEntry(fixtureBundle(), std::string("/") + file);
+        ASSERT_NE(entry, nullptr) << file;
+        const std::vector<std::uint8_t> whole = fixtureFile(file);
+        for (const std::size_t piece :
+             {std::size_t{1}, std::size_t{7}, std::size_t{8192}, whole.size(), whole.size() + 1}) {
+            EXPECT_EQ(decodeInPieces(*entry, piece), whole) << file << " " << piece;
+        }
+    }
+}
+
+// Damage anywhere ends in an error, never in the file's last byte: a stream cut short, one with
+// bytes or bits after its end, one decoding to more or fewer bytes than recorded, garbage.
+TEST(DecodeNext, DamagedStreamsEndInAnErrorBeforeTheirLastByte) {
+    const AssetEntry* song = findAssetEntry(fixtureBundle(), "/brooksong.mp3");
+    const AssetEntry* text = findAssetEntry(fixtureBundle(), "/about.txt");
+    ASSERT_TRUE(song != nullptr && text != nullptr);
+    std::vector<std::uint8_t> song_bad_padding(song->data.begin(), song->data.end());
+    song_bad_padding.back() |= 0x80;
+    std::vector<std::uint8_t> text_trailing(text->data.begin(), text->data.end());
+    text_trailing.push_back(0);
+    const AssetEntry damaged[] = {
+        {song->key, song->data.first(song->data.size() - 1), song->decoded_size},
+        {song->key, song->data.first(song->data.size() / 2), song->decoded_size},
+        {song->key, song_bad_padding, song->decoded_size},
+        {song->key, song->data, song->decoded_size - 1},
+        {song->key, song->data, song->decoded_size + 1},
+        {text->key, text_trailing, text->decoded_size},
+        {text->key, text->data, text->decoded_size - 1},
+        {text->key, text->data, text->decoded_size + 1},
+        {text->key, text->data, 0},
+        {text->key, bytesOf("definitely not brotli"), text->decoded_size},
+        {text->key, {}, text->decoded_size},
+    };
+    for (std::size_t i = 0; i < std::size(damaged); ++i) {
+        for (const std::size_t piece : {std::size_t{1}, std::size_t{4096}, std::size_t{1} << 20}) {
+            EXPECT_FALSE(decodeInPieces(damaged[i], piece)) << "case " << i << ", " << piece;
+        }
+    }
 }
 
 TEST(Get, EachCallReturnsItsOwnBuffer) {

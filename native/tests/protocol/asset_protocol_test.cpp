@@ -3,7 +3,10 @@
 #include "protocol/asset_protocol.h"
 #include "test_support.h"
 
+#include <brotli/encode.h>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace tidewisp {
 namespace {
@@ -271,6 +274,87 @@ TEST(ServeAsset, StoredFilesAreLentFromTheBundle) {
     }
     EXPECT_EQ(bodySize(served.result->body), song.size());
     EXPECT_EQ(flatBody(served.result->body), song);
+}
+
+std::vector<std::uint8_t> brotliOf(const std::vector<std::uint8_t>& content) {
+    std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(content.size()));
+    std::size_t size = out.size();
+    EXPECT_TRUE(BrotliEncoderCompress(5, 22, BROTLI_MODE_GENERIC, content.size(), content.data(),
+                                      &size, out.data()));
+    out.resize(size);
+    return out;
+}
+
+// The rest of a streamed body, read in WebKit's piece size; nothing once the decode fails.
+std::optional<std::vector<std::uint8_t>> readRest(AssetBody& body) {
+    std::vector<std::uint8_t> rest;
+    std::vector<std::uint8_t> piece(8192);
+    for (int calls = 0; calls < 1000; ++calls) {
+        const auto written = decodeNext(*body.rest, piece);
+        if (!written) {
+            return std::nullopt;
+        }
+        if (*written == 0) {
+            return rest;
+        }
+        rest.insert(rest.end(), piece.begin(),
+                    piece.begin() + static_cast<std::ptrdiff_t>(*written));
+    }
+    return std::nullopt;
+}
+
+// A large compressed file is answered with its head decoded and the rest decoded as read, only
+// when the protocol asks for it, the file is large enough and wanted whole. Damage past the head
+// can only fail the read; damage in the head is a miss as before.
+TEST(ServeAsset, StreamsALargeCompressedFileFromItsHead) {
+    std::vector<std::uint8_t> text;
+    for (int line = 0; text.size() < 200'000; ++line) {
+        const std::string row = "line " + std::to_string(line * 7919 % 10007) + "\n";
+        text.insert(text.end(), row.begin(), row.end());
+    }
+    const std::vector<std::uint8_t> stream = brotliOf(text);
+    const auto size = static_cast<std::uint32_t>(text.size());
+    const Displacement one_bucket[] = {{0, 0}};
+    const auto request = [&](std::span<const std::uint8_t> data, std::size_t streams_from,
+                             HeaderList headers = {}) {
+        const AssetEntry entries[] = {{"/big.txt", data, size}};
+        const AssetBundle bundle{entries, 0, one_bucket, {}, {}};
+        AssetProtocol protocol{std::string(kLinuxOrigin), &bundle};
+        protocol.answers_ranges = true;
+        protocol.streams_from = streams_from;
+        ::testing::internal::CaptureStderr();
+        auto result = serveAsset(
+            protocol, AssetRequest{"tidewisp://localhost/big.txt", "GET", std::move(headers), {}});
+        ::testing::internal::GetCapturedStderr();
+        return result;
+    };
+
+    auto streamed = request(stream, 64 * 1024);
+    ASSERT_TRUE(streamed);
+    EXPECT_EQ(streamed->status, 200);
+    EXPECT_EQ(streamed->content_type, "text/plain");
+    EXPECT_EQ(bodySize(streamed->body), text.size());
+    ASSERT_TRUE(streamed->body.rest);
+    ASSERT_LT(streamed->body.decoded.size(), text.size());
+    std::vector<std::uint8_t> joined = streamed->body.decoded;
+    const auto rest = readRest(streamed->body);
+    ASSERT_TRUE(rest);
+    joined.insert(joined.end(), rest->begin(), rest->end());
+    EXPECT_EQ(joined, text);
+
+    const auto expectWhole = [&](const Expected<AssetResponse, AssetNotFound>& whole) {
+        ASSERT_TRUE(whole);
+        EXPECT_FALSE(whole->body.rest);
+        EXPECT_EQ(flatBody(whole->body), text);
+    };
+    expectWhole(request(stream, text.size() + 1));
+    expectWhole(request(stream, 64 * 1024, {{"Range", "bytes=0-"}}));
+
+    auto cut = request(std::span(stream).first(stream.size() - 1), 64 * 1024);
+    ASSERT_TRUE(cut);
+    ASSERT_TRUE(cut->body.rest);
+    EXPECT_FALSE(readRest(cut->body));
+    EXPECT_FALSE(request(std::span(stream).first(100), 64 * 1024));
 }
 
 TEST(ServeAsset, ControlCharactersInTheFallbackLineAreEscaped) {
