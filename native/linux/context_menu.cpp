@@ -12,8 +12,12 @@ namespace tidewisp {
 namespace {
 
 // Muted, or nothing plays (the page holds the music back while less motion is asked for).
+// WebKit tells the page the desktop wants less motion from this same setting.
 bool musicSilent(WebKitWebView* view) {
-    return webkit_web_view_get_is_muted(view) || !webkit_web_view_is_playing_audio(view);
+    gboolean animations = TRUE;
+    g_object_get(gtk_settings_get_default(), "gtk-enable-animations", &animations, nullptr);
+    return tidewisp::musicSilent(webkit_web_view_get_is_muted(view), !animations,
+                                 webkit_web_view_is_playing_audio(view));
 }
 
 MenuItemRole roleOf(WebKitContextMenuItem* item) {

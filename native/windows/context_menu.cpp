@@ -58,15 +58,18 @@ std::wstring itemName(ICoreWebView2ContextMenuItem& item) {
 }
 
 // Builds the menu in place; returns the first failure.
-// Muted, or held back because the desktop asked for less motion: either way the item offers to
-// bring the music in. A runtime that cannot tell whether the page plays counts only the mute.
+// The runtime tells the page the desktop wants less motion from "Animation effects", this same
+// setting. A runtime that cannot tell whether the page plays counts only the mute.
 bool musicSilent(ICoreWebView2_8& web_view) {
     BOOL muted = FALSE;
     BOOL playing = TRUE;
+    BOOL animations = TRUE;
     web_view.get_IsMuted(&muted);
     if (FAILED(web_view.get_IsDocumentPlayingAudio(&playing)))
         playing = TRUE;
-    return muted || !playing;
+    if (!SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &animations, 0))
+        animations = TRUE;
+    return tidewisp::musicSilent(muted != FALSE, animations == FALSE, playing != FALSE);
 }
 
 HRESULT makeMenuOurs(ICoreWebView2& web_view, ICoreWebView2Environment9& environment,
@@ -88,9 +91,8 @@ HRESULT makeMenuOurs(ICoreWebView2& web_view, ICoreWebView2Environment9& environ
     }
 
     auto web_view_8 = queryAs<ICoreWebView2_8>(&web_view);
-    const ContextMenuPlan plan =
-        planContextMenu(roles, web_view_8 && musicSilent(*web_view_8),
-                        static_cast<bool>(actions.open_api_key_dialog));
+    const ContextMenuPlan plan = planContextMenu(roles, web_view_8 && musicSilent(*web_view_8),
+                                                 static_cast<bool>(actions.open_api_key_dialog));
 
     for (UINT32 index = count; index-- > 0;) {
         if (std::find(plan.kept.begin(), plan.kept.end(), index) == plan.kept.end())

@@ -479,7 +479,7 @@ describe('one app per session', () => {
       let second;
       try {
         let coverWindow;
-        await waitFor(() => (coverWindow = appWindows(cover.pid, '^xmessage$')[0]), 'the covering window');
+        await waitFor(() => (coverWindow = appWindows(null, '^xmessage$')[0]), 'the covering window');
         xdotool('windowfocus', '--sync', coverWindow);
         assert.ok(stackingOrder().indexOf(coverWindow) < stackingOrder().indexOf(first.window));
 

@@ -25,7 +25,7 @@ function driverEnv(automation, extra = {}) {
 
 // The visible window titled Tidewisp that `pid` shows, if any.
 function windowOf(pid) {
-  const found = spawnSync('xdotool', ['search', '--onlyvisible', '--pid', String(pid), '--name', '^Tidewisp$'], { encoding: 'utf8' });
+  const found = spawnSync('xdotool', ['search', '--all', '--onlyvisible', '--pid', String(pid), '--name', '^Tidewisp$'], { encoding: 'utf8' });
   return found.stdout.trim().split('\n')[0] || null;
 }
 

@@ -42,6 +42,10 @@ bool keepsStockMenuItem(MenuItemRole role) {
     return false;
 }
 
+bool musicSilent(bool muted, bool less_motion, bool playing) {
+    return muted || (less_motion && !playing);
+}
+
 ContextMenuPlan planContextMenu(std::span<const MenuItemRole> stock, bool music_silent,
                                 bool key_dialog_available) {
     ContextMenuPlan plan;

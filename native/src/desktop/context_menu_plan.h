@@ -60,9 +60,13 @@ struct ContextMenuPlan {
 
 bool keepsStockMenuItem(MenuItemRole role);
 
-// `music_silent`: the music is muted, or (where the shell can tell) nothing plays, so the item
-// offers to bring it back; `key_dialog_available`: whether the shell can open the key dialog
-// (the item is left out otherwise). Separators never lead, trail or repeat.
+// Whether the mute item offers to bring the music in: it is muted, or the desktop asked for less
+// motion and nothing plays yet (the page then holds the music back until asked). Otherwise a
+// music that has not started yet still counts as playing: it starts by itself.
+bool musicSilent(bool muted, bool less_motion, bool playing);
+
+// `music_silent`: see musicSilent; `key_dialog_available`: whether the shell can open the key
+// dialog (the item is left out otherwise). Separators never lead, trail or repeat.
 ContextMenuPlan planContextMenu(std::span<const MenuItemRole> stock, bool music_silent,
                                 bool key_dialog_available);
 

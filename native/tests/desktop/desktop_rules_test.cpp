@@ -52,6 +52,20 @@ TEST(ContextMenu, EditingStaysNavigationReloadOpenSaveInspectGo) {
     EXPECT_EQ(labels(plan), (std::vector<std::string>{"Mute music", "Gemini API key\u2026"}));
 }
 
+TEST(ContextMenu, MusicCountsAsSilentWhenMutedOrHeldBackForLessMotion) {
+    // {muted, less motion, playing}: music yet to start by itself is not silent.
+    const struct {
+        bool muted, less_motion, playing, silent;
+    } cases[] = {
+        {false, false, false, false}, {false, false, true, false}, {true, false, true, true},
+        {false, true, false, true},   {false, true, true, false},  {true, true, true, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(musicSilent(c.muted, c.less_motion, c.playing), c.silent)
+            << c.muted << c.less_motion << c.playing;
+    }
+}
+
 TEST(ContextMenu, AppItemsFollowTheMuteStateAndTheKeyDialog) {
     const std::vector<R> page{R::Navigation, R::Reload, R::Separator, R::Inspect};
     const ContextMenuPlan plan = planContextMenu(page, true, false);
