@@ -87,6 +87,17 @@ class Orca:
         said = wait_for(lambda: any(words in line for line in self.spoken(since)) and self.spoken(since), seconds)
         return said or None
 
+    def settle(self, quiet=1.5, seconds=30):
+        """Waits until Orca has logged nothing new for `quiet` seconds: events that pile up while
+        it still speaks (a typed key's echo, say) are pruned from its queue, the next one too."""
+        deadline = time.monotonic() + seconds
+        last = self.mark()
+        while time.monotonic() < deadline:
+            time.sleep(quiet)
+            if self.mark() == last:
+                return
+            last = self.mark()
+
     def keys_then_hear(self, key_names, words, seconds=30):
         since = self.mark()
         keys(*key_names)
@@ -399,6 +410,7 @@ def the_key_dialog_with_orca(binary, mock, orca):
         keys("Tab", "Tab")
         button = find(dialog, "push button", "Check")
         check(bool(wait_for(lambda: has_state(button, Atspi.StateType.FOCUSED), 10)), "two Tabs reach Check")
+        orca.settle()
         since = orca.mark()
         said = orca.keys_then_hear(["space"], "The key works with the model gemini-flash-latest.", 60)
         check(said is not None, f"Orca speaks the check's result (it said {orca.spoken(since)[-6:]})")
