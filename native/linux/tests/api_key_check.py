@@ -368,6 +368,20 @@ def move_focus(dialog, key):
     return wait_for(lambda: (now := focused()) != before and now, 20) or ["(the focus did not move)"]
 
 
+def forget_with_question(app, dialog, still_stored):
+    """Presses Forget, confirms its question and checks the answer; False when no question came
+    (a failure already recorded). `still_stored` holds while the question is up."""
+    press(find(dialog, "push button", "Forget"))
+    question = wait_for(lambda: find(app.accessible(), "alert") or find(app.accessible(), "dialog", "Forget the key?"), 10)
+    check(question is not None and still_stored(), "Forget asks first")
+    if not question:
+        return False
+    press(find(question, "push button", "Forget"))
+    status = dialog_status(dialog)
+    check(status == "The key is forgotten; Wrenna has no key now.", f"forgotten: {status!r}")
+    return True
+
+
 def tab_order(dialog):
     """What Tab moves the focus to, five times from the entry."""
     return [name for _ in range(5) for name in move_focus(dialog, "Tab")]
@@ -479,14 +493,8 @@ def a_saved_key_applies_at_once_and_forget_stops_it(binary, mock):
               f"Forget shown, the dialog keeps its width ({width_of(dialog)}, {width_without_forget})")
         order = tab_order(dialog)
         check(order == ["Show the key", "Check", "Forget", "Cancel", "Save"], f"Tab order {order}")
-        press(find(dialog, "push button", "Forget"))
-        question = wait_for(lambda: find(app.accessible(), "alert") or find(app.accessible(), "dialog", "Forget the key?"), 10)
-        check(question is not None and stored_key(by_app=True) == GOOD_KEY, "Forget asks first")
-        if not question:
+        if not forget_with_question(app, dialog, lambda: stored_key(by_app=True) == GOOD_KEY):
             return
-        press(find(question, "push button", "Forget"))
-        status = dialog_status(dialog)
-        check(status == "The key is forgotten; Wrenna has no key now.", f"forgotten: {status!r}")
         left = stored_keys()
         check(left == [OTHER_KEY], f"Forget removes the app's own key, and only that ({left and len(left)} left)")
         press(find(dialog, "push button", "Close"))
@@ -515,14 +523,8 @@ def forget_takes_earlier_builds_items(binary, mock):
             return
         state = dialog_labels(dialog)[1]
         check(state == "Wrenna uses the key saved in the keyring (ending in 8765).", f"the earlier build's key is used: {state!r}")
-        press(find(dialog, "push button", "Forget"))
-        question = wait_for(lambda: find(app.accessible(), "alert") or find(app.accessible(), "dialog", "Forget the key?"), 10)
-        check(question is not None, "Forget asks first")
-        if not question:
+        if not forget_with_question(app, dialog, lambda: True):
             return
-        press(find(question, "push button", "Forget"))
-        status = dialog_status(dialog)
-        check(status == "The key is forgotten; Wrenna has no key now.", f"forgotten: {status!r}")
         left = stored_keys()
         check(left == [OTHER_KEY], f"the earlier build's item is gone, the one stored by hand stays ({left and len(left)} left)")
     finally:
