@@ -187,12 +187,21 @@ function click([x, y], app, button = 1) {
 // The pid of the app's one web process.
 function webProcessOf(app) {
   // The name is cut to 15 characters; the sandbox's own processes carry other names.
+  // A child the web process forks (GStreamer's plugin scanner) carries its name until it execs.
   const web = execFileSync('pgrep', ['-x', 'WebKitWebProces'], { encoding: 'utf8' }).trim().split('\n');
+  const parentOf = (pid) => {
+    try {
+      return readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ')[1];
+    } catch {
+      return null; // gone meanwhile
+    }
+  };
   const mine = web.filter((pid) => {
+    if (web.includes(parentOf(pid))) return false;
     let parent = pid;
     for (let i = 0; i < 6 && parent && parent !== '1'; i++) {
       if (parent === String(app.child.pid)) return true;
-      parent = readFileSync(`/proc/${parent}/stat`, 'utf8').split(') ')[1].split(' ')[1];
+      parent = parentOf(parent);
     }
     return false;
   });
