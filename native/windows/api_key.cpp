@@ -245,6 +245,10 @@ void stopApiKey(ApiKeyShell& shell) {
     }
 }
 
+void promptSentWithoutKey(ApiKeyShell& shell) {
+    dispatch(shell, PromptWithoutKey{});
+}
+
 void showApiKeyDialogLater(ApiKeyShell& shell) {
     PostMessageW(shell.answers, kShowDialog, 0, 0);
 }

@@ -47,6 +47,9 @@ Expected<void, std::string> startApiKey(ApiKeyShell& shell);
 Expected<void, std::string> followApiKey(ApiKeyShell& shell, webview2::ICoreWebView2& web_view);
 void stopApiKey(ApiKeyShell& shell);
 
+// The page sent a prompt without a key: the flow may offer the dialog.
+void promptSentWithoutKey(ApiKeyShell& shell);
+
 // Opens the dialog from the message loop (never inside a web view event), or brings the open
 // one to the front.
 void showApiKeyDialogLater(ApiKeyShell& shell);

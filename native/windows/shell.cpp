@@ -18,6 +18,7 @@
 #include "remembered_view.h"
 #include "shortcuts.h"
 #include "single_instance.h"
+#include "type_ahead.h"
 #include "web_view.h"
 #include "webview2_loader.h"
 #include "wide_text.h"
@@ -52,8 +53,9 @@ struct Shell {
     Expected<void, std::string> startup; // the start-up failure, once there is one
     bool started = false;                // the first navigation is under way
     bool failed = false;
-    PageScripts page;    // the settings script and scripts run in the page
-    ApiKeyShell api_key; // the API key's flow and dialog; lives with the window
+    PageScripts page;      // the settings script and scripts run in the page
+    TypeAheadShell typing; // keys typed before the first page has loaded
+    ApiKeyShell api_key;   // the API key's flow and dialog; lives with the window
     ContextMenuActions menu_actions;
     PageProcessWatch page_process;
     RememberedView view; // the mute switch and zoom across starts
@@ -116,8 +118,11 @@ void followWindow(Shell& shell) {
             shell.controller->NotifyParentWindowPositionChanged();
     };
     shell.window_events.focused = [&shell] {
-        if (shell.controller)
+        if (shell.controller && pageTakesKeys(shell.typing))
             shell.controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+    };
+    shell.window_events.typed = [&shell](wchar_t unit) {
+        return holdTypedCharacter(shell.typing, unit);
     };
     shell.window_events.destroyed = [&shell] {
         unmarkInstanceWindow(shell.window);
@@ -186,14 +191,16 @@ Expected<void, std::string> showWebView(Shell& shell) {
     if (FAILED(result) || !shell.web_view)
         return Unexpected{failedTo("the web view could not be reached", result)};
 
+    // The focus stays in the window until the first page has loaded (type_ahead.h).
     RECT client{};
     GetClientRect(shell.window, &client);
     shell.controller->put_Bounds(client);
-    if (GetFocus() == shell.window)
-        shell.controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
 
     const WindowsShellPlan& app = shell.plan;
-    const WebViewOptions options{app.origin, app.web_resource_filter, app.plain_http_origin};
+    const WebViewOptions options{app.origin, app.web_resource_filter, app.plain_http_origin,
+                                 [&shell] {
+                                     promptSentWithoutKey(shell.api_key);
+                                 }};
     if (auto set_up = setUpWebView(*shell.web_view, shell.environment, app.protocol, options);
         !set_up)
         return set_up;
@@ -204,6 +211,11 @@ Expected<void, std::string> showWebView(Shell& shell) {
     shell.api_key.controller = shell.controller;
     if (auto api_key = followApiKey(shell.api_key, *shell.web_view); !api_key)
         return api_key;
+    shell.typing.window = shell.window;
+    shell.typing.controller = shell.controller;
+    shell.typing.page = &shell.page;
+    if (auto typing = releaseTypingOnFirstLoad(shell.typing, *shell.web_view); !typing)
+        return typing;
     if (auto desktop = behaveLikeADesktopApp(shell); !desktop)
         return desktop;
     applyRememberedView(shell.view, *shell.controller, *shell.web_view);

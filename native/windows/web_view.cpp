@@ -6,8 +6,8 @@
 #include "environment_options.h"
 #include "wide_text.h"
 
-#include "base/url.h"
 #include "protocol/asset_protocol.h"
+#include "windows_only/webview_navigation.h"
 
 namespace tidewisp::windows {
 
@@ -69,24 +69,36 @@ Expected<void, std::string> setUpWebView(ICoreWebView2& web_view,
     if (FAILED(result))
         return Unexpected{failedTo("the asset protocol could not be registered", result)};
 
-    // The page leaves the application origin neither in place nor in a new window.
-    auto on_navigation = makeHandler<ICoreWebView2NavigationStartingEventHandler>(
-        [origin = options.origin](ICoreWebView2*,
-                                  ICoreWebView2NavigationStartingEventArgs* event) -> HRESULT {
-            if (!event)
-                return E_INVALIDARG;
-            wchar_t* uri = nullptr;
-            const std::string target =
-                SUCCEEDED(event->get_Uri(&uri)) ? takeCoTaskString(uri) : std::string{};
-            if (!isUrlOfOrigin(target, origin))
-                event->put_Cancel(TRUE);
-            return S_OK;
-        });
-    result = web_view.add_NavigationStarting(on_navigation.get(), &token);
+    // The page leaves the application origin neither in place nor in a new window. Frames follow
+    // the same rule as the top document, and only the top document can send the key offer.
+    auto guard = [&options](bool top_level) {
+        return makeHandler<ICoreWebView2NavigationStartingEventHandler>(
+            [top_level, origin = options.origin, offer = options.offer_api_key](
+                ICoreWebView2* sender, ICoreWebView2NavigationStartingEventArgs* event) -> HRESULT {
+                if (!event)
+                    return E_INVALIDARG;
+                wchar_t* uri = nullptr;
+                const std::string target =
+                    SUCCEEDED(event->get_Uri(&uri)) ? takeCoTaskString(uri) : std::string{};
+                wchar_t* source = nullptr;
+                const std::string page = sender && SUCCEEDED(sender->get_Source(&source))
+                                             ? takeCoTaskString(source)
+                                             : std::string{};
+                BOOL redirected = FALSE;
+                event->get_IsRedirected(&redirected);
+                const NavigationVerdict verdict =
+                    judgeNavigation({target, page, top_level, redirected != FALSE}, origin);
+                if (verdict != NavigationVerdict::Allow)
+                    event->put_Cancel(TRUE);
+                if (verdict == NavigationVerdict::OfferApiKey && offer)
+                    offer();
+                return S_OK;
+            });
+    };
+    result = web_view.add_NavigationStarting(guard(true).get(), &token);
     if (FAILED(result))
         return Unexpected{failedTo("navigation could not be guarded", result)};
-    // Frames follow the same rule as the top document.
-    result = web_view.add_FrameNavigationStarting(on_navigation.get(), &token);
+    result = web_view.add_FrameNavigationStarting(guard(false).get(), &token);
     if (FAILED(result))
         return Unexpected{failedTo("frame navigation could not be guarded", result)};
 

@@ -9,6 +9,7 @@
 #include "webview2_api.h"
 #include "webview2_loader.h"
 
+#include <functional>
 #include <string>
 
 namespace tidewisp::windows {
@@ -19,9 +20,10 @@ struct WebViewEnvironmentOptions {
 };
 
 struct WebViewOptions {
-    std::string origin;              // the only origin pages may navigate to
-    std::string web_resource_filter; // the application scheme's requests
-    bool plain_http_origin = false;  // the scheme is served under http://, not https://
+    std::string origin;                  // the only origin pages may navigate to
+    std::string web_resource_filter;     // the application scheme's requests
+    bool plain_http_origin = false;      // the scheme is served under http://, not https://
+    std::function<void()> offer_api_key; // a page of the origin sent a prompt without a key
 };
 
 // The sentence for a failed environment creation; names the missing runtime when that is why.
@@ -34,7 +36,8 @@ Expected<void, std::string> createWebViewEnvironment(
     const ComRef<webview2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>& completed);
 
 // Hands requests for the application scheme to `protocol` (which must outlive the web view),
-// keeps pages and frames on the origin and refuses new windows.
+// keeps pages and frames on the origin, hears the page's key offer (webview_navigation.h) and
+// refuses new windows.
 Expected<void, std::string>
 setUpWebView(webview2::ICoreWebView2& web_view,
              const ComRef<webview2::ICoreWebView2Environment>& environment,

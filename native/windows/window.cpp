@@ -66,6 +66,11 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM w_param, LPARAM l_
         if (state && state->events && state->events->focused)
             state->events->focused();
         return 0;
+    case WM_CHAR:
+        if (state && state->events && state->events->typed &&
+            state->events->typed(static_cast<wchar_t>(w_param)))
+            return 0;
+        break;
     case WM_GETMINMAXINFO:
         // Also sent before WM_NCCREATE, when there is no state yet.
         if (state && state->min_client) {

@@ -18,6 +18,7 @@ struct WindowEvents {
     std::function<void(RECT client)> resized; // WM_SIZE, also while minimised
     std::function<void()> moved;              // WM_MOVE: popups of the web view follow
     std::function<void()> focused;            // WM_SETFOCUS: keyboard input goes to the page
+    std::function<bool(wchar_t unit)> typed;  // WM_CHAR that reached the window: true if taken
     std::function<void()> destroyed;          // before the quit message is posted
     std::function<void()> session_ending;     // WM_ENDSESSION: the process ends without closing
 };

@@ -36,6 +36,8 @@ DIALOG_TITLE = "Tidewisp: Gemini API key"
 GOOD_KEY = "AIzaSyKeysCheck-made-up-key_01234567890"
 OTHER_KEY = "AIzaSyKeysCheck-other-made-up-key_45678"
 EARLIER_KEY = "AIzaSyKeysCheck-earlier-build-key_98765"
+# Stored by the builds whose schema was named after the key choice; ends as EARLIER_KEY does.
+CHOICE_BUILD_KEY = "AIzaSyKeysCheck-choices-build-key_18765"
 assert len(GOOD_KEY) == len(OTHER_KEY) == 39
 BAD_KEY = "not-a-real-key"
 DEFAULT_PATH = "/v1beta/models/gemini-flash-latest:generateContent"
@@ -141,13 +143,15 @@ def stored_keys():
     return sorted(line.split(" = ", 1)[1] for line in result.stdout.splitlines() if line.startswith("secret = "))
 
 
-def store_as_earlier_builds(key):
-    """As builds before the application attribute stored their key, through libsecret: their
-    schema name (recorded as xdg:schema), their label, the service attribute only."""
-    schema = Secret.Schema.new("com.brookfold.tidewisp.ServiceKey", Secret.SchemaFlags.DONT_MATCH_NAME,
-                               {"service": Secret.SchemaAttributeType.STRING})
-    return Secret.password_store_sync(schema, {"service": "generativelanguage"}, Secret.COLLECTION_DEFAULT,
-                                      "Tidewisp: Gemini API key", key, None)
+def store_as_earlier_builds(key, schema_name="com.brookfold.tidewisp.ServiceKey", attributes=None):
+    """As earlier builds stored their key, through libsecret: their schema name (recorded as
+    xdg:schema), their label and attributes (those before the application attribute: the service
+    attribute only)."""
+    attributes = attributes or {"service": "generativelanguage"}
+    schema = Secret.Schema.new(schema_name, Secret.SchemaFlags.DONT_MATCH_NAME,
+                               {name: Secret.SchemaAttributeType.STRING for name in attributes})
+    return Secret.password_store_sync(schema, attributes, Secret.COLLECTION_DEFAULT, "Tidewisp: Gemini API key", key,
+                                      None)
 
 
 def keyring_pid():
@@ -507,13 +511,18 @@ def a_saved_key_applies_at_once_and_forget_stops_it(binary, mock):
 
 
 def forget_takes_earlier_builds_items(binary, mock):
-    """An item as builds before the application attribute stored it, beside one stored by hand: the
-    app uses it as its own, and Forget removes it and leaves the other."""
+    """Items as earlier builds stored them (before the application attribute; and under the schema
+    name of the builds between), beside one stored by hand: the app uses them as its own, and Forget
+    removes them and leaves the other."""
     clear_store()
     store_key(OTHER_KEY)
     check(store_as_earlier_builds(EARLIER_KEY), "an earlier build's item is stored")
+    check(store_as_earlier_builds(CHOICE_BUILD_KEY, "com.brookfold.tidewisp.ApiKeyChoice",
+                                  {"application": APP_ID, "service": "generativelanguage"}),
+          "an item under the key choice's schema name is stored")
     before = stored_keys()
-    check(before == sorted([OTHER_KEY, EARLIER_KEY]), f"two keys before Forget ({before and len(before)})")
+    check(before == sorted([OTHER_KEY, EARLIER_KEY, CHOICE_BUILD_KEY]),
+          f"three keys before Forget ({before and len(before)})")
     app = App(binary, mock.url)
     try:
         check(wait_for(app.field_focused, 60), "the home page has loaded")
@@ -526,7 +535,7 @@ def forget_takes_earlier_builds_items(binary, mock):
         if not forget_with_question(app, dialog, lambda: True):
             return
         left = stored_keys()
-        check(left == [OTHER_KEY], f"the earlier build's item is gone, the one stored by hand stays ({left and len(left)} left)")
+        check(left == [OTHER_KEY], f"the earlier builds' items are gone, the one stored by hand stays ({left and len(left)} left)")
     finally:
         app.close()
 

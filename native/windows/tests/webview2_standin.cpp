@@ -7,12 +7,16 @@
 //   bodies FOLDER        where response bodies go, as N.bin for request N
 //   environment fail     accept the environment request, then report failure to its handler
 //   loading held         complete no navigation by itself: the `loaded` step does
+//   typeahead TEXT       type TEXT into the window before the controller is made (see `chars`)
 //   request METHOD URL [BODY_BYTES|unreadable] [HEADER:VALUE...]   raise WebResourceRequested
 //   navigate URL         raise NavigationStarting
 //   newwindow URL        raise NewWindowRequested
 //   resize WIDTH HEIGHT  resize the host window's client area
 //   framenavigate URL    raise FrameNavigationStarting
 //   key VK [ctrl] [shift] [alt]   raise AcceleratorKeyPressed (key down) with those modifiers
+//   chars TEXT           post TEXT's characters (WM_CHAR) to the window with the keyboard focus,
+//                        as typing does; \r stands for Enter, \b for Backspace
+//   hang MS              keep the message loop from running for MS milliseconds
 //   processfailed KIND   raise ProcessFailed with COREWEBVIEW2_PROCESS_FAILED_KIND number KIND
 //   wait MS              let the message loop run for MS milliseconds (the shell's timers)
 //   signal PATH          create the file PATH (tells a test that the window is up)
@@ -114,11 +118,13 @@ struct Plan {
     std::string bodies_folder;
     bool environment_fails = false;
     bool loading_held = false;
+    std::string type_ahead; // "typeahead": typed as the window shows, before the controller
     std::vector<std::vector<std::string>> steps;
 };
 
 Record record;
 Plan plan;
+std::wstring source; // the top document: the last top-level navigation let through
 HWND pump_window = nullptr;
 HWND host_window = nullptr;
 std::deque<std::function<void()>> pending;
@@ -128,7 +134,8 @@ ComRef<ICoreWebView2NewWindowRequestedEventHandler> new_window_handler;
 ComRef<ICoreWebView2NavigationStartingEventHandler> frame_navigation_handler;
 ComRef<ICoreWebView2AcceleratorKeyPressedEventHandler> key_handler;
 ComRef<ICoreWebView2ProcessFailedEventHandler> process_failed_handler;
-ComRef<ICoreWebView2NavigationCompletedEventHandler> completed_handler;
+// Every one added, called in the order they were added, as the runtime does.
+std::vector<ComRef<ICoreWebView2NavigationCompletedEventHandler>> completed_handlers;
 ComRef<ICoreWebView2Controller> the_controller;
 ComRef<ICoreWebView2Environment> the_environment;
 ComRef<ICoreWebView2> the_web_view;
@@ -195,6 +202,8 @@ void loadPlan() {
             plan.environment_fails = step[1] == "fail";
         else if (step[0] == "loading" && step.size() > 1)
             plan.loading_held = step[1] == "held";
+        else if (step[0] == "typeahead" && step.size() > 1)
+            plan.type_ahead = line.substr(line.find("typeahead") + 10);
         else
             plan.steps.push_back(step);
     }
@@ -644,7 +653,10 @@ bool raiseNavigationTo(const ComRef<ICoreWebView2NavigationStartingEventHandler>
 }
 
 bool raiseNavigation(const std::wstring& uri) {
-    return raiseNavigationTo(navigation_handler, record.navigation_events, uri);
+    const bool allowed = raiseNavigationTo(navigation_handler, record.navigation_events, uri);
+    if (allowed)
+        source = uri;
+    return allowed;
 }
 
 void raiseNewWindow(const std::wstring& uri) {
@@ -832,10 +844,10 @@ public:
 
 void raiseNavigationCompleted() {
     record.timeline.push_back("{\"event\":\"navigationCompleted\"}");
-    if (completed_handler) {
-        auto args = ComRef<NavigationCompletedArgs>::adopt(new NavigationCompletedArgs);
-        completed_handler->Invoke(the_web_view.get(), args.get());
-    }
+    auto args = ComRef<NavigationCompletedArgs>::adopt(new NavigationCompletedArgs);
+    const auto handlers = completed_handlers; // a handler may add another
+    for (const auto& handler : handlers)
+        handler->Invoke(the_web_view.get(), args.get());
 }
 
 // ---- the shell's dialogs ------------------------------------------------------------------
@@ -1034,6 +1046,32 @@ bool keyDialogIdle() {
     return true;
 }
 
+std::wstring typedText(std::string_view text) {
+    std::string out;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] == '\\' && at + 1 < text.size() &&
+            (text[at + 1] == 'r' || text[at + 1] == 'b')) {
+            out += text[++at] == 'r' ? '\r' : '\b';
+        } else {
+            out += text[at];
+        }
+    }
+    return toWide(out);
+}
+
+// Typed keys reach the window with the keyboard focus; the record says which that was.
+void typeChars(std::string_view text) {
+    HWND focus = GetFocus();
+    const std::wstring typed = typedText(text);
+    for (wchar_t unit : typed) {
+        if (focus)
+            PostMessageW(focus, WM_CHAR, unit, 1);
+    }
+    const char* to = !focus ? "nothing" : focus == host_window ? "window" : "other";
+    record.timeline.push_back("{\"event\":\"typed\",\"to\":\"" + std::string(to) +
+                              "\",\"count\":" + std::to_string(typed.size()) + "}");
+}
+
 void runStep(std::size_t index);
 
 std::size_t step_after_wait = 0;
@@ -1084,6 +1122,10 @@ void runStep(std::size_t index) {
         raiseFrameNavigation(toWide(step[1]));
     } else if (verb == "key" && step.size() > 1) {
         raiseKey(step);
+    } else if (verb == "chars" && step.size() > 1) {
+        typeChars(joinedFrom(step, 1));
+    } else if (verb == "hang" && step.size() > 1) {
+        Sleep(static_cast<DWORD>(std::stoul(step[1])));
     } else if (verb == "processfailed" && step.size() > 1) {
         raiseProcessFailed(std::stoi(step[1]));
     } else if (verb == "wait" && step.size() > 1) {
@@ -1163,7 +1205,10 @@ public:
         return ComObject<ICoreWebView2_11>::QueryInterface(iid, out);
     }
     HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** value) override;
-    STANDIN_UNUSED(get_Source, LPWSTR*)
+    HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* value) override {
+        *value = coTaskCopy(source);
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
         if (record.navigations.empty())
             record.at_first_navigation = zoomMuteAndBackground();
@@ -1198,7 +1243,8 @@ public:
     HRESULT STDMETHODCALLTYPE
     add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* handler,
                             EventRegistrationToken* token) override {
-        completed_handler = ComRef<ICoreWebView2NavigationCompletedEventHandler>::share(handler);
+        completed_handlers.push_back(
+            ComRef<ICoreWebView2NavigationCompletedEventHandler>::share(handler));
         if (token)
             token->value = 7;
         return S_OK;
@@ -1622,6 +1668,11 @@ public:
         HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
         host_window = parent;
         record.window_at_controller = IsWindow(parent) ? describeWindow(parent) : "null";
+        if (!plan.type_ahead.empty()) {
+            // The user is at the window: it has the focus the shell leaves it.
+            SetFocus(parent);
+            typeChars(plan.type_ahead);
+        }
         auto done =
             ComRef<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::share(handler);
         later([done] {

@@ -6,7 +6,7 @@ server that trickles, and no proxy for a plain-http (loopback) base while the sy
 set. Then the key's flow in tidewisp.exe, driven through the stand-in WebView2 runtime: the
 dialog after the first load, a refused key stored nowhere, a saved key reaching the page as it
 is, the variable winning and Forget, a key saved while the service cannot be reached, and the
-service's longest refusal shown whole. Last, a credential made by hand as cmdkey makes it: read,
+service's longest refusal shown whole, and a prompt without a key opening the dialog. Last, a credential made by hand as cmdkey makes it: read,
 and left alone by Forget. Keys here are made up.
 Usage: wine_api_key.py KEY_PARTS_EXE APP_EXE STANDIN_RUNTIME_DLL WORK_DIR"""
 import http.server
@@ -316,6 +316,38 @@ def check_key_flow(prefix, parts_exe, app_exe, standin, work, base):
         check(False, "a long answer: the dialog was recorded")
 
 
+def offer_address():
+    """Where the page's key offer goes on WebView2, as web/scripts/key-offer.js sends it."""
+    probe = ("import { offerApiKeyDialog } from " + json.dumps(str(ROOT / "web/scripts/key-offer.js")) + ";\n"
+             "let to = null;\n"
+             "offerApiKeyDialog({ chrome: { webview: {} }, location: { assign: (url) => { to = url; } } });\n"
+             "process.stdout.write(String(to));\n")
+    result = subprocess.run(["node", "--input-type=module", "-e", probe], capture_output=True, text=True, timeout=60)
+    return result.stdout if result.returncode == 0 else None
+
+
+def check_prompt_without_key(prefix, work):
+    """A prompt the page sends without a key (GEMINI_API_KEY set empty: nothing is asked at start)
+    opens the key dialog; the page's navigation is cancelled. The same address with anything added,
+    or from a frame, is refused and opens nothing."""
+    address = offer_address()
+    check(address is not None and address.startswith("https://"), f"the page's key offer has an address ({address})")
+    if not address:
+        return
+    app = work / "app" / "tidewisp.exe"
+    report = run_app(prefix, app, work, "offer", [
+        "wait 300", "dialog at-start",
+        f"navigate {address}?again", f"navigate {address}/", f"framenavigate {address}", "wait 500", "dialog refused",
+        f"navigate {address}", f"await window {DIALOG}", "dialog offered",
+    ], {"GEMINI_API_KEY": ""})
+    check(dialog_named(report, "at-start") is None, "GEMINI_API_KEY set empty: no dialog at start")
+    check(dialog_named(report, "refused") is None, "near misses and a frame's offer open nothing")
+    offers = [e for e in report.get("navigationEvents", []) + report.get("frameNavigationEvents", [])
+              if e["url"].startswith(address)]
+    check(len(offers) == 4 and all(e["cancelled"] for e in offers), f"every offer's navigation is cancelled ({offers})")
+    check(dialog_named(report, "offered") is not None, "a prompt without a key opens the key dialog")
+
+
 def main():
     exe, app_exe, standin, work = (Path(a).resolve() for a in sys.argv[1:5])
     assert len(GOOD_KEY) == len(OTHER_KEY) == 39
@@ -395,6 +427,7 @@ def main():
               f"check, a trickling server: over within its time limit ({lines}, {seconds:.0f} s with Wine's start)")
 
         check_key_flow(prefix, exe, app_exe, standin, work, base)
+        check_prompt_without_key(prefix, work)
 
         # A key added by hand, as `cmdkey /generic:... /user:... /pass:...` stores it: read as the
         # key it is, and left alone by Forget.

@@ -5,7 +5,8 @@ built-in loader finds and which drives the shell's real code through start-up, r
 navigations, a resize and the end; then two starts at once (one window), and the mute switch
 and zoom across restarts. Also: no WebView2Loader.dll beside the exe, on PATH or in the current
 folder is loaded, DLLs planted beside the exe under system names are not loaded, a quit message
-ends with 0 whatever its code, the end of the runtime's browser process ends the app with its
+ends with 0 whatever its code, keys typed before the page has loaded reach its field, a hung
+first instance is not waited for, the end of the runtime's browser process ends the app with its
 one line, and the runtime sees no command-line arguments.
 Usage: wine_smoke.py EXE STANDIN_RUNTIME_DLL OUT_DIR ICO WORK_DIR PLANTED_DLL"""
 import json
@@ -393,6 +394,77 @@ def check_one_instance(prefix, exe, work):
           f"one instance: the first window raised and ended with 0 (exit {code}, {window})")
 
 
+def typed_into_field(script, origin):
+    """What a chat field holds and sends after `script` typed into it, on a page of `origin`: the
+    editing commands as an input field carries them out."""
+    probe = f"""
+const vm = require('vm');
+const field = {{ value: '', sent: [], focused: false, focus() {{ this.focused = true; }} }};
+field.form = {{ requestSubmit() {{ field.sent.push(field.value); field.value = ''; }} }};
+const document = {{
+  getElementById: (id) => (id === 'chatSubmit' ? field : null),
+  execCommand(command, ui, text) {{
+    if (command === 'insertText') field.value += text;
+    else if (command === 'delete') field.value = field.value.slice(0, -1);
+    return true;
+  }},
+}};
+const context = vm.createContext({{ location: {{ origin: {json.dumps(origin)} }}, document }});
+context.window = context;
+vm.runInContext({json.dumps(script)}, context);
+process.stdout.write(JSON.stringify({{ value: field.value, sent: field.sent, focused: field.focused }}));
+"""
+    result = subprocess.run(["node", "-e", probe], capture_output=True, text=True, timeout=60)
+    return json.loads(result.stdout) if result.returncode == 0 else {"error": result.stderr}
+
+
+def check_type_ahead(prefix, exe, work):
+    """Keys typed as the window shows (before the web view's controller exists) and while the page
+    loads are held in the window and typed into the chat field, in order, once it has loaded; the
+    web view gets the focus only then."""
+    report_file = work / "type-ahead.json"
+    plan = work / "type-ahead.plan"
+    plan.write_text(f"report {report_file}\ntypeahead early wordz\\bs\nloading held\nchars \\rnext\n"
+                    "loaded\nwait 300\nfinish quit\n")
+    code, stderr, _ = run_exe(prefix, exe, extra_env={PLAN_VARIABLE: windows_path(plan), "GEMINI_API_KEY": SMOKE_KEY})
+    report = json.loads(report_file.read_text()) if report_file.exists() else {"timeline": []}
+    events = report["timeline"]
+    typed = [e["to"] for e in events if e["event"] == "typed"]
+    check(code == 0 and typed == ["window", "window"],
+          f"type-ahead: the window has the keys before the controller and while loading ({typed}, exit {code}, {stderr!r})")
+    kinds = [e["event"] for e in events]
+    loaded = kinds.index("navigationCompleted") if "navigationCompleted" in kinds else len(kinds)
+    check("moveFocus" not in kinds[:loaded], f"type-ahead: the web view gets the focus only once loaded ({kinds})")
+    scripts = [e["script"] for e in events[loaded:] if e["event"] == "executeScript" and "execCommand" in e["script"]]
+    field = typed_into_field(scripts[0], ORIGIN) if len(scripts) == 1 else {"scripts": scripts}
+    check(field == {"value": "next", "sent": ["early words"], "focused": True},
+          f"type-ahead: the field gets every key in order, Backspace and Enter in their places ({field})")
+
+
+def check_hung_instance(prefix, exe, work):
+    """A second start while the first instance's window hangs: one line, exit 1, no window of its
+    own, and over while the first still hangs."""
+    up, over = work / "hung-up", work / "hung-over"
+    plan = work / "hung-first.plan"
+    plan.write_text(f"signal {up}\nhang 60000\nsignal {over}\nfinish quit\n")
+    first, first_stderr = start_exe(prefix, exe, {PLAN_VARIABLE: windows_path(plan)})
+    try:
+        check(wait_for_file(up, RUN_TIMEOUT), "hung instance: the first start shows its window")
+        report = work / "hung-second.json"
+        second_plan = work / "hung-second.plan"
+        second_plan.write_text(f"report {report}\nfinish quit\n")
+        code, stderr, seconds = run_exe(prefix, exe, extra_env={PLAN_VARIABLE: windows_path(second_plan)})
+        check(code == 1 and stderr == "Tidewisp is already running but does not answer; close it (or end its process) "
+              "and start Tidewisp again.\n" and not report.exists() and not over.exists(),
+              f"hung instance: the second start says so in one line and ends without a window while the first "
+              f"hangs (exit {code}, {seconds:.1f} s, {stderr!r}, own window: {report.exists()}, "
+              f"first answered meanwhile: {over.exists()})")
+    finally:
+        first.kill()
+        first.wait(timeout=RUN_TIMEOUT)
+        first_stderr.close()
+
+
 # Each run starts with the view the ones before left: a damaged file counts for nothing, and
 # automation neither reads nor writes the state. (label, environment, plan steps, view at start)
 VIEW_RUNS = [
@@ -574,7 +646,9 @@ def main():
                 return kept
             check(comparable(reports["quit"]) == comparable(reports["close"]), "arguments change nothing")
 
+        check_type_ahead(prefix, app / "tidewisp.exe", work)
         check_one_instance(prefix, app / "tidewisp.exe", work)
+        check_hung_instance(prefix, app / "tidewisp.exe", work)
         if "quit" in reports:
             folder = reports["quit"]["environment"]["userDataFolder"]
             drive, rest = folder.split(":", 1)
