@@ -154,6 +154,15 @@ std::vector<ApiKeyEffect> advanceApiKeyFlow(ApiKeyFlow& flow, const ApiKeyEvent&
 
 inline constexpr std::string_view kApiKeyDialogTitle = "Tidewisp: Gemini API key";
 inline constexpr std::string_view kApiKeyPage = "https://aistudio.google.com/apikey";
+// The dialog's opening lines, around the link to kApiKeyPage (which shows as kApiKeyPageShown).
+inline constexpr std::string_view kApiKeyDialogIntro =
+    "Wrenna's replies come from Google's Gemini service, which needs an API key. Get one at ";
+inline constexpr std::string_view kApiKeyPageShown = "aistudio.google.com/apikey";
+inline constexpr std::string_view kApiKeyDialogIntroEnd =
+    " (it opens in your browser) and paste it here.";
+inline constexpr std::string_view kApiKeyEntryName = "Gemini API key";
+inline constexpr std::string_view kApiKeyEntryPlaceholder = "Paste your API key";
+inline constexpr std::string_view kForgetQuestionTitle = "Forget the key?";
 
 struct ApiKeyDialogView {
     std::string key_state; // whether a key is saved and which key Wrenna uses, always shown
