@@ -136,4 +136,8 @@ void startApiKey(ApiKeyShell& shell, const ShellPlan& plan) {
     g_signal_connect(shell.page->view, "load-changed", G_CALLBACK(loadChanged), &shell);
 }
 
+void promptSentWithoutKey(ApiKeyShell& shell) {
+    feedApiKeyEvent(shell.driver, PromptWithoutKey{});
+}
+
 } // namespace tidewisp

@@ -29,4 +29,7 @@ struct ApiKeyShell {
 // Gives `shell` its driver and follows the page's loads. `shell` must live as long as the view.
 void startApiKey(ApiKeyShell& shell, const ShellPlan& plan);
 
+// The page sent a prompt without a key: the flow may offer the dialog.
+void promptSentWithoutKey(ApiKeyShell& shell);
+
 } // namespace tidewisp

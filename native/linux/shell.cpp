@@ -248,9 +248,8 @@ Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descript
     shell->api_key.app_id = app_id;
     shell->api_key.original_environment = std::move(original_environment);
     startApiKey(shell->api_key, app);
-    listenForKeyOffers(shell->view, [driver = &shell->api_key.driver] {
-        feedApiKeyEvent(*driver, PromptWithoutKey{});
-    });
+    listenForKeyOffers(shell->view,
+                       [api_key = &shell->api_key] { promptSentWithoutKey(*api_key); });
     shell->menu_actions.open_api_key_dialog = [driver = &shell->api_key.driver] {
         showApiKeyDialog(*driver);
     };

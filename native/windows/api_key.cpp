@@ -212,4 +212,8 @@ HWND apiKeyDialogWindow(const ApiKeyShell& shell) {
     return shell.dialog ? apiKeyDialogWindow(*shell.dialog) : nullptr;
 }
 
+void promptSentWithoutKey(ApiKeyShell& shell) {
+    feedApiKeyEvent(shell.driver, PromptWithoutKey{});
+}
+
 } // namespace tidewisp::windows

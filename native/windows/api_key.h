@@ -41,4 +41,7 @@ void stopApiKey(ApiKeyShell& shell);
 // The open dialog's window, which the message loop passes to IsDialogMessage; nullptr for none.
 HWND apiKeyDialogWindow(const ApiKeyShell& shell);
 
+// The page sent a prompt without a key: the flow may offer the dialog.
+void promptSentWithoutKey(ApiKeyShell& shell);
+
 } // namespace tidewisp::windows
