@@ -32,8 +32,7 @@ struct Check {
             answer.status = static_cast<int>(soup_message_get_status(message));
             answer.body = std::move(body);
         } else if (timed_out) {
-            answer.transport_error =
-                "no answer within " + std::to_string(kApiKeyCheckTimeoutSeconds) + " seconds";
+            answer.transport_error = apiKeyCheckTimedOut();
         } else {
             answer.transport_error = error->message;
         }
@@ -79,34 +78,22 @@ void answered(GObject* session, GAsyncResult* result, gpointer data) {
 
 } // namespace
 
-void sendApiKeyCheck(const std::string& url, const std::string& key, bool without_proxy,
-                     std::function<void(ApiKeyCheckResult)> done) {
-    // libsoup would refuse the header with an assertion and send the check without it.
-    if (!apiKeyFitsHeader(key)) {
-        done(classifyApiKeyCheck({std::nullopt, "", std::string(kKeyUnfitForHeader)}));
-        return;
-    }
-    fetchApiKeyCheckAnswer(url, key, without_proxy,
-                           [done = std::move(done)](const ApiKeyCheckAnswer& answer) {
-                               done(classifyApiKeyCheck(answer));
-                           });
-}
-
-void fetchApiKeyCheckAnswer(const std::string& url, const std::string& key, bool without_proxy,
+void fetchApiKeyCheckAnswer(const ApiKeyCheckRequest& request,
                             std::function<void(ApiKeyCheckAnswer)> done) {
-    SoupMessage* message = soup_message_new("GET", url.c_str());
+    SoupMessage* message = soup_message_new("GET", request.url.c_str());
     if (message == nullptr) {
-        done({std::nullopt, {}, "the service address is not usable"});
+        done({std::nullopt, {}, std::string(kServiceAddressUnusable)});
         return;
     }
     soup_message_add_flags(message, SOUP_MESSAGE_NO_REDIRECT);
     SoupMessageHeaders* headers = soup_message_get_request_headers(message);
-    soup_message_headers_replace(headers, "x-goog-api-key", key.c_str());
-    soup_message_headers_replace(headers, "Accept", "application/json");
+    for (const auto& [name, value] : request.headers) {
+        soup_message_headers_replace(headers, name.c_str(), value.c_str());
+    }
 
     SoupSession* session = soup_session_new_with_options("timeout", kApiKeyCheckTimeoutSeconds,
                                                          "user-agent", "tidewisp", nullptr);
-    if (without_proxy) {
+    if (request.without_proxy) {
         soup_session_set_proxy_resolver(session, nullptr);
     }
     auto* check = new Check{session, message, g_cancellable_new(), 0, false, std::move(done), {}};

@@ -28,11 +28,10 @@ constexpr const char* kSaveLabel = "_Save";
 constexpr const char* kSaveAnywayLabel = "Save _anyway";
 
 std::string whereToGetOne() {
-    gchar* markup = g_markup_printf_escaped(
-        "Wrenna's replies come from Google's Gemini service, which needs an API key. Get one at "
-        "<a href=\"%s\">aistudio.google.com/apikey</a> (it opens in your browser) and paste it "
-        "here.",
-        std::string(kApiKeyPage).c_str());
+    const std::string intro(kApiKeyDialogIntro), page(kApiKeyPage), shown(kApiKeyPageShown),
+        end(kApiKeyDialogIntroEnd);
+    gchar* markup = g_markup_printf_escaped("%s<a href=\"%s\">%s</a>%s", intro.c_str(),
+                                            page.c_str(), shown.c_str(), end.c_str());
     std::string text(markup);
     g_free(markup);
     return text;
@@ -133,8 +132,8 @@ ApiKeyDialog* openApiKeyDialog(GtkWindow* parent, ApiKeyDialogHooks hooks) {
     GtkWidget* intro = wrappedLabel();
     gtk_label_set_markup(GTK_LABEL(intro), whereToGetOne().c_str());
     g_signal_connect(intro, "activate-link",
-                     G_CALLBACK(+[](GtkLabel*, const gchar* uri, gpointer data) -> gboolean {
-                         static_cast<ApiKeyDialog*>(data)->hooks.open_link(uri);
+                     G_CALLBACK(+[](GtkLabel*, const gchar*, gpointer data) -> gboolean {
+                         static_cast<ApiKeyDialog*>(data)->hooks.open_key_page();
                          return TRUE;
                      }),
                      self);
@@ -151,8 +150,10 @@ ApiKeyDialog* openApiKeyDialog(GtkWindow* parent, ApiKeyDialogHooks hooks) {
     gtk_label_set_mnemonic_widget(GTK_LABEL(entry_label), self->entry);
     gtk_entry_set_visibility(GTK_ENTRY(self->entry), FALSE);
     gtk_entry_set_input_purpose(GTK_ENTRY(self->entry), GTK_INPUT_PURPOSE_PASSWORD);
-    gtk_entry_set_placeholder_text(GTK_ENTRY(self->entry), "Paste your API key");
-    atk_object_set_name(gtk_widget_get_accessible(self->entry), "Gemini API key");
+    gtk_entry_set_placeholder_text(GTK_ENTRY(self->entry),
+                                   std::string(kApiKeyEntryPlaceholder).c_str());
+    atk_object_set_name(gtk_widget_get_accessible(self->entry),
+                        std::string(kApiKeyEntryName).c_str());
     g_signal_connect(self->entry, "changed", G_CALLBACK(+[](GtkEditable*, gpointer data) {
                          static_cast<ApiKeyDialog*>(data)->hooks.event(KeyEdited{});
                      }),
@@ -238,7 +239,7 @@ void askToForget(ApiKeyDialog& self, const std::string& question) {
     self.question =
         gtk_message_dialog_new(GTK_WINDOW(self.dialog), GTK_DIALOG_DESTROY_WITH_PARENT,
                                GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", question.c_str());
-    gtk_window_set_title(GTK_WINDOW(self.question), "Forget the key?");
+    gtk_window_set_title(GTK_WINDOW(self.question), std::string(kForgetQuestionTitle).c_str());
     gtk_dialog_add_buttons(GTK_DIALOG(self.question), "_Cancel", GTK_RESPONSE_CANCEL, "_Forget",
                            GTK_RESPONSE_ACCEPT, nullptr);
     gtk_dialog_set_default_response(GTK_DIALOG(self.question), GTK_RESPONSE_CANCEL);

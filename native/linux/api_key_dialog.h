@@ -14,7 +14,7 @@ namespace tidewisp {
 
 struct ApiKeyDialogHooks {
     std::function<void(const ApiKeyEvent&)> event; // presses, edits, the forget answer, closing
-    std::function<void(const std::string& uri)> open_link;
+    std::function<void()> open_key_page;           // the link to where keys are made
 };
 
 struct ApiKeyDialog; // lives until the dialog is destroyed; then `event` gets DialogClosed

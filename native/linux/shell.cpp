@@ -6,12 +6,14 @@
 #include "api_key_store.h"
 #include "context_menu.h"
 #include "desktop/view_state.h"
+#include "environment.h"
 #include "exit_signals.h"
 #include "linux_only/cache_folder.h"
 #include "linux_only/linux_shell_plan.h"
 #include "linux_only/profile_folder.h"
 #include "media_plugins.h"
 #include "page_process.h"
+#include "page_scripts.h"
 #include "remembered_view.h"
 #include "render_node.h"
 #include "shortcuts.h"
@@ -44,17 +46,13 @@ struct Shell {
     WebKitWebContext* context = nullptr;
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
+    PageScripts page;    // the settings script and scripts run in the page
     ApiKeyShell api_key; // the API key's flow, its dialog and the key the pages hold
     ContextMenuActions menu_actions;
 };
 
 // A locked, hung or absent store must not hold up the start.
 constexpr std::chrono::milliseconds kStoreLookupBound{1500};
-
-std::optional<std::string> environmentValue(std::string_view name) {
-    const char* value = std::getenv(std::string(name).c_str());
-    return value ? std::optional<std::string>(value) : std::nullopt;
-}
 
 std::string profileFolder(const char* base, const std::string& name) {
     gchar* path = g_build_filename(base, name.c_str(), nullptr);
@@ -138,27 +136,11 @@ void applyRenderer(const RendererChoice& choice) {
     });
 }
 
-// Drops a variable. Its value's bytes are overwritten first: the block the process started with
-// stays readable in /proc/PID/environ for the process's life, and the key may be among them.
-void wipeVariable(const std::string& name) {
-    const std::string prefix = name + "=";
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (std::strncmp(*entry, prefix.c_str(), prefix.size()) == 0) {
-            char* value = *entry + prefix.size();
-            std::memset(value, 0, std::strlen(value));
-        }
-    }
-    unsetenv(name.c_str());
-}
-
 } // namespace
 
 Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descriptor) {
     // Before anything changes it: programs started for the user get it back.
-    gchar** environment = g_get_environ();
-    std::vector<std::string> original_environment(environment,
-                                                  environment + g_strv_length(environment));
-    g_strfreev(environment);
+    std::vector<std::string> original_environment = processEnvironment();
     const std::string app_id = descriptor.settings.packaging.bundle_id;
     const CacheFolders cache = pointCacheAtSandbox(app_id);
     openTrace(traceDescriptor(environmentValue));
@@ -182,7 +164,7 @@ Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descript
         std::fprintf(stderr, "%s\n", notice.c_str());
     }
     for (const std::string& variable : plan->dropped_variables) {
-        wipeVariable(variable);
+        dropVariable(variable);
     }
     applyRenderer(plan->renderer);
     // Decoded answers are large and short-lived (the music alone is 7.7 MB). Mapped on their
@@ -237,8 +219,10 @@ Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descript
     }
     shell->context = createWebContext(
         app.protocol, {data_folder, cache.own, app.automation, app.service_without_proxy});
-    shell->view = createWebView(shell->context, {app.origin, app.settings_script, app.automation,
-                                                 app.window.agent_override});
+    shell->view =
+        createWebView(shell->context, {app.origin, app.automation, app.window.agent_override});
+    shell->page = {shell->view, app.origin};
+    setStartUpScript(shell->page, app.settings_script);
     if (app.automation) {
         serveAutomationWith(shell->context, shell->view, app.app_version);
     }
@@ -259,18 +243,15 @@ Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descript
     // window.close() from a page, or the end of an automation session.
     g_signal_connect(shell->view, "close", G_CALLBACK(closeWindowOnViewClose), shell->window);
 
-    shell->api_key.flow = startApiKeyFlow(app.api_key, app.model, "keyring");
     shell->api_key.window = GTK_WINDOW(shell->window);
-    shell->api_key.view = shell->view;
-    shell->api_key.plan = &app;
+    shell->api_key.page = &shell->page;
     shell->api_key.app_id = app_id;
-    shell->api_key.offer_dialog = app.offer_api_key_dialog;
     shell->api_key.original_environment = std::move(original_environment);
-    followApiKey(shell->api_key);
+    startApiKey(shell->api_key, app);
     listenForKeyOffers(shell->view,
                        [api_key = &shell->api_key] { promptSentWithoutKey(*api_key); });
-    shell->menu_actions.open_api_key_dialog = [api_key = &shell->api_key] {
-        showApiKeyDialog(*api_key);
+    shell->menu_actions.open_api_key_dialog = [driver = &shell->api_key.driver] {
+        showApiKeyDialog(*driver);
     };
     // Drops never reach the page: the view is no drop target at all.
     gtk_drag_dest_unset(GTK_WIDGET(shell->view));

@@ -132,17 +132,6 @@ WebKitWebContext* createWebContext(const AssetProtocol& protocol,
     return context;
 }
 
-void addOriginScopedScript(WebKitUserContentManager* content, const std::string& origin,
-                           const std::string& script) {
-    const std::string pattern = origin + "/*";
-    const char* allow_list[] = {pattern.c_str(), nullptr};
-    WebKitUserScript* user_script =
-        webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
-    webkit_user_content_manager_add_script(content, user_script);
-    webkit_user_script_unref(user_script);
-}
-
 WebKitWebView* createWebView(WebKitWebContext* context, const WebViewOptions& options) {
     WebKitSettings* settings = webkit_settings_new_with_settings(
         // Workaround for WebKitGTK 2.50 (seen up to 2.50.6): with the page cache on, leaving a
@@ -156,7 +145,6 @@ WebKitWebView* createWebView(WebKitWebContext* context, const WebViewOptions& op
     }
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    addOriginScopedScript(content, options.origin, options.settings_script);
 
     // The default policy refuses autoplay with sound, and the home page's music needs it.
     WebKitWebsitePolicies* policies =

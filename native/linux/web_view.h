@@ -1,6 +1,6 @@
 // The one web context and web view of the application, with every WebKit setting the app
-// relies on: profile folders, sandbox, the asset scheme, the settings script, the navigation
-// and new-window policy, autoplay, and the automation switch.
+// relies on: profile folders, sandbox, the asset scheme, the navigation and new-window policy,
+// autoplay, and the automation switch (the settings script is page_scripts.h's).
 #pragma once
 
 #include "base/semantic_version.h"
@@ -22,17 +22,12 @@ struct WebContextOptions {
 };
 
 struct WebViewOptions {
-    std::string origin;          // the only origin pages may navigate to
-    std::string settings_script; // injected at document start, top-level documents of origin
+    std::string origin; // the only origin pages may navigate to
     bool controlled_by_automation = false;
     std::optional<std::string> user_agent;
 };
 
 WebKitWebContext* createWebContext(const AssetProtocol& protocol, const WebContextOptions& options);
-
-// Adds `script` for top-level documents whose URL is on `origin`, before their own scripts.
-void addOriginScopedScript(WebKitUserContentManager* content, const std::string& origin,
-                           const std::string& script);
 
 WebKitWebView* createWebView(WebKitWebContext* context, const WebViewOptions& options);
 

@@ -37,8 +37,7 @@ std::string failure(const char* step) {
 
 ApiKeyCheckAnswer timedOut() {
     ApiKeyCheckAnswer late;
-    late.transport_error =
-        "no answer within " + std::to_string(kApiKeyCheckTimeoutSeconds) + " seconds";
+    late.transport_error = apiKeyCheckTimedOut();
     return late;
 }
 
@@ -59,29 +58,38 @@ int millisecondsLeft(Clock::time_point deadline) {
     return left > 0 ? static_cast<int>(left) : 1;
 }
 
-ApiKeyCheckAnswer exchangeBefore(const std::string& url, const std::string& key, bool without_proxy,
-                                 Clock::time_point deadline, Exchange& shared) {
+ApiKeyCheckAnswer exchangeBefore(const ApiKeyCheckRequest& check, Clock::time_point deadline,
+                                 Exchange& shared) {
     ApiKeyCheckAnswer answer;
-    // The header block is joined by hand below: a line break in the key would add headers.
-    if (!apiKeyFitsHeader(key)) {
-        answer.transport_error = std::string(kKeyUnfitForHeader);
-        return answer;
+    // The header block is joined by hand below: a line break in a value would add headers.
+    std::wstring headers;
+    for (const auto& [name, value] : check.headers) {
+        if (!apiKeyFitsHeader(name) || !apiKeyFitsHeader(value)) {
+            answer.transport_error = std::string(kKeyUnfitForHeader);
+            return answer;
+        }
+        headers += toWide(name) + L": " + toWide(value) + L"\r\n";
     }
-    const std::wstring wide_url = toWide(url);
+    // The key is in the block: it goes with it whichever way this ends.
+    struct Wiped {
+        std::wstring& text;
+        ~Wiped() { SecureZeroMemory(text.data(), text.size() * sizeof(wchar_t)); }
+    } wiped{headers};
+    const std::wstring wide_url = toWide(check.url);
     URL_COMPONENTS parts{};
     parts.dwStructSize = sizeof parts;
     parts.dwHostNameLength = static_cast<DWORD>(-1);
     parts.dwUrlPathLength = static_cast<DWORD>(-1);
     if (!WinHttpCrackUrl(wide_url.c_str(), 0, 0, &parts) ||
         (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS)) {
-        answer.transport_error = "the service address is not usable";
+        answer.transport_error = std::string(kServiceAddressUnusable);
         return answer;
     }
     const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
     const std::wstring path(parts.lpszUrlPath, parts.dwUrlPathLength);
 
     const DWORD access =
-        without_proxy ? WINHTTP_ACCESS_TYPE_NO_PROXY : WINHTTP_ACCESS_TYPE_DEFAULT_PROXY;
+        check.without_proxy ? WINHTTP_ACCESS_TYPE_NO_PROXY : WINHTTP_ACCESS_TYPE_DEFAULT_PROXY;
     InternetHandle session{
         WinHttpOpen(L"tidewisp", access, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0)};
     if (!session.handle) {
@@ -125,12 +133,10 @@ ApiKeyCheckAnswer exchangeBefore(const std::string& url, const std::string& key,
     WinHttpSetTimeouts(request.handle, send_left, send_left, send_left, send_left);
     DWORD never = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
     WinHttpSetOption(request.handle, WINHTTP_OPTION_REDIRECT_POLICY, &never, sizeof never);
-    std::wstring headers = L"x-goog-api-key: " + toWide(key) + L"\r\nAccept: application/json\r\n";
     const BOOL sent =
         WinHttpSendRequest(request.handle, headers.c_str(), static_cast<DWORD>(headers.size()),
                            WINHTTP_NO_REQUEST_DATA, 0, 0, 0) &&
         WinHttpReceiveResponse(request.handle, nullptr);
-    SecureZeroMemory(headers.data(), headers.size() * sizeof(wchar_t));
     if (!sent) {
         if (GetLastError() == ERROR_WINHTTP_TIMEOUT)
             return timedOut();
@@ -173,14 +179,14 @@ ApiKeyCheckAnswer exchangeBefore(const std::string& url, const std::string& key,
 
 } // namespace
 
-ApiKeyCheckAnswer fetchApiKeyCheckAnswer(const std::string& url, const std::string& key,
-                                         bool without_proxy) {
+ApiKeyCheckAnswer fetchApiKeyCheckAnswer(const ApiKeyCheckRequest& request) {
     const auto deadline = Clock::now() + std::chrono::seconds(kApiKeyCheckTimeoutSeconds);
     auto shared = std::make_shared<Exchange>();
     std::future<ApiKeyCheckAnswer> answer = shared->answer.get_future();
-    std::thread([shared, url, key = std::string(key), without_proxy, deadline]() mutable {
-        shared->answer.set_value(exchangeBefore(url, key, without_proxy, deadline, *shared));
-        SecureZeroMemory(key.data(), key.size());
+    std::thread([shared, check = request, deadline]() mutable {
+        shared->answer.set_value(exchangeBefore(check, deadline, *shared));
+        for (auto& header : check.headers)
+            SecureZeroMemory(header.second.data(), header.second.size());
     }).detach();
     if (answer.wait_until(deadline) == std::future_status::ready)
         return answer.get();
@@ -189,11 +195,6 @@ ApiKeyCheckAnswer fetchApiKeyCheckAnswer(const std::string& url, const std::stri
     if (shared->request)
         WinHttpCloseHandle(std::exchange(shared->request, nullptr));
     return timedOut();
-}
-
-ApiKeyCheckResult sendApiKeyCheck(const std::string& url, const std::string& key,
-                                  bool without_proxy) {
-    return classifyApiKeyCheck(fetchApiKeyCheckAnswer(url, key, without_proxy));
 }
 
 } // namespace tidewisp::windows

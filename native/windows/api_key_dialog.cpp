@@ -85,10 +85,10 @@ HWND addText(HWND dialog, const wchar_t* text, int id, int top, int lines) {
 }
 
 void build(HWND dialog) {
-    addText(dialog,
-            L"Wrenna's replies come from Google's Gemini service, which needs an API key. Get "
-            L"one at aistudio.google.com/apikey (it opens in your browser) and paste it here.",
-            -1, 7, 2);
+    const std::wstring intro =
+        toWide(std::string(kApiKeyDialogIntro) + std::string(kApiKeyPageShown) +
+               std::string(kApiKeyDialogIntroEnd));
+    addText(dialog, intro.c_str(), -1, 7, 2);
     addControl(dialog, L"BUTTON", L"&Get a key in the browser", BS_PUSHBUTTON | WS_TABSTOP, kGetKey,
                {7, 27, 117, 41});
     addText(dialog, L"", kKeyState, 48, 2);
@@ -97,7 +97,8 @@ void build(HWND dialog) {
     HWND entry =
         addControl(dialog, L"EDIT", L"", ES_PASSWORD | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP,
                    kEntry, {7, 78, kWidth - 7, 92});
-    SendMessageW(entry, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(L"Paste your API key"));
+    const std::wstring placeholder = toWide(kApiKeyEntryPlaceholder);
+    SendMessageW(entry, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(placeholder.c_str()));
     addControl(dialog, L"BUTTON", L"Sho&w the key", BS_AUTOCHECKBOX | WS_TABSTOP, kShowKey,
                {7, 96, 150, 108});
     // Wrapped as an edit control wraps, so that a long address breaks too.
@@ -225,7 +226,7 @@ INT_PTR CALLBACK dialogProc(HWND window, UINT message, WPARAM w_param, LPARAM l_
             return TRUE;
         }
         case kGetKey:
-            self->hooks.open_link(std::string(kApiKeyPage));
+            self->hooks.open_key_page();
             return TRUE;
         case kCancel: // the button, Escape and the close box
             DestroyWindow(window);
@@ -291,13 +292,14 @@ bool askToForget(ApiKeyDialog& dialog, const std::string& question) {
     // The dialog goes with its window, which may close while the question is up.
     HWND owner = dialog.window;
     const std::wstring content = toWide(question);
+    const std::wstring title = toWide(kForgetQuestionTitle);
     const TASKDIALOG_BUTTON forget{kForgetAnswer, L"&Forget"};
     TASKDIALOGCONFIG config{};
     config.cbSize = sizeof config;
     config.hwndParent = owner;
     config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
     config.dwCommonButtons = TDCBF_CANCEL_BUTTON;
-    config.pszWindowTitle = L"Forget the key?";
+    config.pszWindowTitle = title.c_str();
     config.pszContent = content.c_str();
     config.cButtons = 1;
     config.pButtons = &forget;
@@ -307,7 +309,7 @@ bool askToForget(ApiKeyDialog& dialog, const std::string& question) {
         return pressed == kForgetAnswer;
     if (!IsWindow(owner))
         return false;
-    return MessageBoxW(owner, content.c_str(), L"Forget the key?",
+    return MessageBoxW(owner, content.c_str(), title.c_str(),
                        MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) == IDOK;
 }
 

@@ -15,7 +15,7 @@ namespace tidewisp::windows {
 
 struct ApiKeyDialogHooks {
     std::function<void(const ApiKeyEvent&)> event; // presses, edits, closing
-    std::function<void(const std::string& uri)> open_link;
+    std::function<void()> open_key_page;           // the button to where keys are made
 };
 
 struct ApiKeyDialog; // lives until the window is destroyed; then `event` gets DialogClosed

@@ -12,10 +12,8 @@ namespace {
 
 using namespace webview2;
 
-// WebView2 runs start-up scripts in every document; the script itself checks the origin.
 std::wstring originScoped(const std::string& origin, const std::string& script) {
-    return toWide("if (window.location.origin === " + jsonStringLiteral(origin) + ") {\n" + script +
-                  "}\n");
+    return toWide(originGuardedScript(origin, script));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "context_menu.h"
 #include "diagnostics.h"
 #include "dpi.h"
+#include "environment.h"
 #include "exe_path.h"
 #include "page_process.h"
 #include "page_scripts.h"
@@ -227,18 +228,14 @@ Expected<void, std::string> showWebView(Shell& shell) {
 
 Expected<void, std::string> setUpApiKey(Shell& shell,
                                         std::vector<std::string> original_environment) {
-    const WindowsShellPlan& app = shell.plan;
     ApiKeyShell& api_key = shell.api_key;
-    api_key.flow = startApiKeyFlow(app.api_key, app.model, "Credential Manager");
     api_key.window = shell.window;
     api_key.page = &shell.page;
-    api_key.plan = &app;
-    api_key.offer_dialog = app.offer_api_key_dialog;
     api_key.original_environment = std::move(original_environment);
     shell.menu_actions.open_api_key_dialog = [&api_key] {
-        showApiKeyDialogLater(api_key);
+        showApiKeyDialog(api_key.driver);
     };
-    return startApiKey(api_key);
+    return startApiKey(api_key, shell.plan);
 }
 
 // For the plan at start: a store that cannot be read, or does not answer within 1.5 s,
@@ -281,7 +278,7 @@ Expected<int, std::string> runShell(ShellBuilder builder, AppDescriptor descript
     for (const std::string& notice : plan->notices)
         std::fprintf(stderr, "%s\n", notice.c_str());
     for (const std::string& variable : plan->dropped_variables)
-        SetEnvironmentVariableW(toWide(variable).c_str(), nullptr);
+        dropVariable(variable);
 
     if (plan->fixed_runtime_folder) {
         const std::wstring folder = exeFolder() + L"\\" + toWide(*plan->fixed_runtime_folder);

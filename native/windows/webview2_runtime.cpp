@@ -3,6 +3,7 @@
 // DLL loads and has the entry point.
 #include "webview2_runtime.h"
 
+#include "environment.h"
 #include "environment_options.h"
 #include "exe_path.h"
 #include "wide_text.h"

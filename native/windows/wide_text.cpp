@@ -1,4 +1,4 @@
-// UTF-8 <-> UTF-16 conversion through the system's converters, and environment values as UTF-8.
+// UTF-8 <-> UTF-16 conversion through the system's converters.
 #include "wide_text.h"
 
 #include <windows.h>
@@ -45,16 +45,6 @@ wchar_t* coTaskCopy(std::wstring_view text) {
     std::memcpy(copy, text.data(), text.size() * sizeof(wchar_t));
     copy[text.size()] = L'\0';
     return copy;
-}
-
-std::optional<std::string> environmentValue(std::string_view name) {
-    const std::wstring wide_name = toWide(name);
-    const DWORD size = GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);
-    if (size == 0)
-        return std::nullopt;
-    std::wstring value(size, L'\0');
-    value.resize(GetEnvironmentVariableW(wide_name.c_str(), value.data(), size));
-    return toUtf8(value);
 }
 
 } // namespace tidewisp::windows

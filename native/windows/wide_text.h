@@ -1,8 +1,6 @@
-// UTF-8 <-> UTF-16 conversion at the edge between the core (UTF-8) and Windows (UTF-16),
-// environment variables included.
+// UTF-8 <-> UTF-16 conversion at the edge between the core (UTF-8) and Windows (UTF-16).
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,9 +15,5 @@ std::string takeCoTaskString(wchar_t* text);
 
 // A copy of `text` in CoTaskMemAlloc'ed memory, as COM getters hand strings out.
 wchar_t* coTaskCopy(std::wstring_view text);
-
-// An environment variable as UTF-8 (the C run time's getenv would give the ANSI code page);
-// nothing when it is unset.
-std::optional<std::string> environmentValue(std::string_view name);
 
 } // namespace tidewisp::windows

@@ -74,12 +74,13 @@ TEST(LinuxApiKeyCheck, ReadsExactly64KiBOfAnEndlessAnswer) {
     EndlessAnswer server;
     std::optional<ApiKeyCheckAnswer> answer;
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-    fetchApiKeyCheckAnswer("http://127.0.0.1:" + std::to_string(server.port()) +
-                               "/v1beta/models/gemini-flash-latest",
-                           "made-up-key", true, [&](ApiKeyCheckAnswer got) {
-                               answer = std::move(got);
-                               g_main_loop_quit(loop);
-                           });
+    const auto request = apiKeyCheckRequest("http://127.0.0.1:" + std::to_string(server.port()),
+                                            "gemini-flash-latest", "made-up-key", true);
+    ASSERT_TRUE(request.has_value());
+    fetchApiKeyCheckAnswer(*request, [&](ApiKeyCheckAnswer got) {
+        answer = std::move(got);
+        g_main_loop_quit(loop);
+    });
     g_main_loop_run(loop); // the check's own 15-second bound ends it at the latest
     g_main_loop_unref(loop);
     ASSERT_TRUE(answer.has_value());

@@ -4,6 +4,7 @@
 // the focus; navigation off the origin and new windows are refused.
 #include "app/settings_script.h"
 #include "bundle/embedded_bundle.h"
+#include "page_scripts.h"
 #include "web_view.h"
 
 #include <algorithm>
@@ -140,7 +141,9 @@ int main() {
     const std::string key = "k\"</script>\\\n\xE2\x80\xA8 \xF0\x9F\x90\x9F";
     const std::string base_url = "http://127.0.0.1:9/v1beta";
     const std::string script = settingsScript(key, base_url, "gemini-3.5-flash-lite");
-    WebKitWebView* view = hostedView(createWebView(context, {origin, script, false, std::nullopt}));
+    WebKitWebView* view = hostedView(createWebView(context, {origin, false, std::nullopt}));
+    PageScripts page{view, origin};
+    setStartUpScript(page, script);
 
     webkit_web_view_load_uri(view, (origin + "/").c_str());
     check(waitForLoad(view), "home page loads");
@@ -219,10 +222,10 @@ int main() {
           "navigation within the origin goes ahead");
 
     // The script's scope, on a view without the navigation policy.
-    WebKitUserContentManager* content = webkit_user_content_manager_new();
-    addOriginScopedScript(content, origin, script);
-    auto* bare = hostedView(WEBKIT_WEB_VIEW(g_object_new(
-        WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr)));
+    auto* bare = hostedView(
+        WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr)));
+    PageScripts bare_page{bare, origin};
+    setStartUpScript(bare_page, script);
     webkit_web_view_load_html(bare, "<p>application origin</p>", (origin + "/x").c_str());
     waitForLoad(bare);
     check(evaluate(bare, "typeof tidewispSettings") == "object",

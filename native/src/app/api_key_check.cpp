@@ -65,6 +65,10 @@ std::string apiKeyCheckUrl(std::string_view base, std::string_view model) {
     return std::string(base) + "/v1beta/models/" + std::string(model);
 }
 
+std::string apiKeyCheckTimedOut() {
+    return "no answer within " + std::to_string(kApiKeyCheckTimeoutSeconds) + " seconds";
+}
+
 ApiKeyCheckResult classifyApiKeyCheck(const ApiKeyCheckAnswer& answer) {
     if (!answer.status) {
         return {ApiKeyCheckOutcome::Unreachable, shownDetail(answer.transport_error)};

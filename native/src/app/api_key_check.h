@@ -24,6 +24,10 @@ inline constexpr std::string_view kKeyUnfitForHeader =
 // `base` without trailing slash (effectiveServiceBase), `model` a valid model id.
 std::string apiKeyCheckUrl(std::string_view base, std::string_view model);
 
+// Why a check got no answer, in the words the dialog shows.
+inline constexpr std::string_view kServiceAddressUnusable = "the service address is not usable";
+std::string apiKeyCheckTimedOut(); // the whole exchange took longer than the time limit
+
 enum class ApiKeyCheckOutcome { Works, KeyRefused, ModelUnknown, Unreachable };
 
 struct ApiKeyCheckAnswer {

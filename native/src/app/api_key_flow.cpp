@@ -1,6 +1,6 @@
 // Each event moves the phase on and names the work to do next; the sentences the dialog shows are
-// written here and nowhere else. Save checks first; a key the service refuses is stored only
-// when the user insists; without a working store the key is used for this session.
+// written here and in the header, nowhere else. Save checks first; a key the service refuses is
+// stored only when the user insists; without a working store the key is used for this session.
 #include "app/api_key_flow.h"
 
 #include <algorithm>

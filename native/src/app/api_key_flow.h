@@ -2,10 +2,11 @@
 // of its buttons leads to, and what the shell has to do about it (check a key with the service,
 // store it, forget it, hand it to the page, close the dialog, ask before forgetting).
 //
-// The flow lives as long as the window. A shell feeds it events (the user's presses, and the
-// answers of the work it asked for), runs the effects it returns in order, and shows the dialog
-// from `apiKeyDialogView` after every step. Nothing here touches a platform or a clock: the
-// shells bound their secret store calls by `kSecretStoreTimeout` and report `NoAnswer` then.
+// The flow lives as long as the window. The driver (api_key_driver.h) feeds it events (the
+// user's presses, and the answers of the work it asked for), has the shell carry out the effects
+// it returns in order, and shows the dialog from `apiKeyDialogView` after every step. Nothing
+// here touches a platform or a clock: the shells bound their secret store calls by
+// `kSecretStoreTimeout` and report `NoAnswer` then.
 #pragma once
 
 #include "app/api_key_check.h"
@@ -154,6 +155,15 @@ std::vector<ApiKeyEffect> advanceApiKeyFlow(ApiKeyFlow& flow, const ApiKeyEvent&
 
 inline constexpr std::string_view kApiKeyDialogTitle = "Tidewisp: Gemini API key";
 inline constexpr std::string_view kApiKeyPage = "https://aistudio.google.com/apikey";
+// The dialog's opening lines, around the link to kApiKeyPage (which shows as kApiKeyPageShown).
+inline constexpr std::string_view kApiKeyDialogIntro =
+    "Wrenna's replies come from Google's Gemini service, which needs an API key. Get one at ";
+inline constexpr std::string_view kApiKeyPageShown = "aistudio.google.com/apikey";
+inline constexpr std::string_view kApiKeyDialogIntroEnd =
+    " (it opens in your browser) and paste it here.";
+inline constexpr std::string_view kApiKeyEntryName = "Gemini API key";
+inline constexpr std::string_view kApiKeyEntryPlaceholder = "Paste your API key";
+inline constexpr std::string_view kForgetQuestionTitle = "Forget the key?";
 
 struct ApiKeyDialogView {
     std::string key_state; // whether a key is saved and which key Wrenna uses, always shown

@@ -94,4 +94,9 @@ std::string focusPromptScript() {
     return "document.getElementById(\"chatSubmit\")?.focus({preventScroll: true});";
 }
 
+std::string originGuardedScript(std::string_view origin, std::string_view script) {
+    return "if (window.location.origin === " + jsonStringLiteral(origin) + ") {\n" +
+           std::string(script) + "}\n";
+}
+
 } // namespace tidewisp

@@ -33,6 +33,10 @@ std::string focusPromptScript();
 // where it plays already or on a page without music.
 std::string startMusicScript();
 
+// `script` run only in a document of `origin`, for a web view that cannot limit scripts to an
+// origin itself (WebView2 runs start-up scripts in every document).
+std::string originGuardedScript(std::string_view origin, std::string_view script);
+
 // The JSON string literal of text (quotes included). Invalid UTF-8 becomes U+FFFD; control
 // characters, "<", ">", "&", U+2028 and U+2029 are escaped so the literal is safe anywhere.
 std::string jsonStringLiteral(std::string_view text);

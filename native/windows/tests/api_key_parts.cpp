@@ -93,14 +93,17 @@ int wmain(int argc, wchar_t** argv) {
     } else if (command == "check" && argc == 5) {
         const std::string model = toUtf8(argv[3]);
         const ServiceBase base = chooseServiceBase(toUtf8(argv[2]));
-        const ApiKeyCheckResult result =
-            sendApiKeyCheck(apiKeyCheckUrl(effectiveServiceBase(base), model), toUtf8(argv[4]),
-                            base.on_this_machine);
+        // As the driver does: a key that cannot be a header value is never sent.
+        const auto request = apiKeyCheckRequest(effectiveServiceBase(base), model, toUtf8(argv[4]),
+                                                base.on_this_machine);
+        const ApiKeyCheckResult result = classifyApiKeyCheck(
+            request ? fetchApiKeyCheckAnswer(*request)
+                    : ApiKeyCheckAnswer{std::nullopt, "", std::string(kKeyUnfitForHeader)});
         std::printf("%s\n%s\n", outcomeName(result.outcome),
                     apiKeyCheckSentence(result, model).c_str());
     } else if (command == "fetch" && argc == 4) {
         const ApiKeyCheckAnswer answer =
-            fetchApiKeyCheckAnswer(toUtf8(argv[2]), toUtf8(argv[3]), false);
+            fetchApiKeyCheckAnswer({toUtf8(argv[2]), {{"x-goog-api-key", toUtf8(argv[3])}}, false});
         std::printf("%d\n%zu\n", answer.status.value_or(0), answer.body.size());
     } else if (command == "environment" && (argc == 3 || argc == 4)) {
         return writeEnvironment(argv[2], argc == 4 ? argv[3] : L"");

@@ -8,6 +8,7 @@
 //   environment fail     accept the environment request, then report failure to its handler
 //   loading held         complete no navigation by itself: the `loaded` step does
 //   typeahead TEXT       type TEXT into the window before the controller is made (see `chars`)
+//   secret TEXT          report where the process still holds TEXT when the environment is made
 //   request METHOD URL [BODY_BYTES|unreadable] [HEADER:VALUE...]   raise WebResourceRequested
 //   navigate URL         raise NavigationStarting
 //   newwindow URL        raise NewWindowRequested
@@ -43,13 +44,17 @@
 #include "../wide_text.h"
 
 #include <objbase.h>
+#include <winternl.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace tidewisp::windows;
@@ -104,6 +109,7 @@ struct Record {
     std::vector<std::string> timeline;
     std::vector<std::string> dialogs;           // "dialog" steps
     std::vector<std::string> environment_names; // the process's, when the environment is made
+    std::vector<std::string> secret_held_by;    // where the plan's secret was found then
     std::vector<std::string> settings;          // "name=value" in the order the shell set them
     std::string allow_external_drop = "null";
     double zoom = 1.0;
@@ -119,6 +125,7 @@ struct Plan {
     bool environment_fails = false;
     bool loading_held = false;
     std::string type_ahead; // "typeahead": typed as the window shows, before the controller
+    std::string secret;
     std::vector<std::vector<std::string>> steps;
 };
 
@@ -204,6 +211,8 @@ void loadPlan() {
             plan.loading_held = step[1] == "held";
         else if (step[0] == "typeahead" && step.size() > 1)
             plan.type_ahead = line.substr(line.find("typeahead") + 10);
+        else if (step[0] == "secret" && step.size() > 1)
+            plan.secret = step[1];
         else
             plan.steps.push_back(step);
     }
@@ -311,6 +320,7 @@ void writeReport() {
         << ",\"processFailures\":" << joined(record.process_failures)
         << ",\"timeline\":" << joined(record.timeline) << ",\"dialogs\":" << joined(record.dialogs)
         << ",\"environmentNames\":" << joined(record.environment_names)
+        << ",\"secretHeldBy\":" << joined(record.secret_held_by)
         << ",\"settings\":" << joined(record.settings)
         << ",\"allowExternalDrop\":" << record.allow_external_drop << ",\"zoom\":" << record.zoom
         << ",\"muted\":" << (record.muted ? "true" : "false")
@@ -650,6 +660,54 @@ bool raiseNavigationTo(const ComRef<ICoreWebView2NavigationStartingEventHandler>
                      ",\"result\":" + std::to_string(static_cast<long>(result)) +
                      ",\"cancelled\":" + (args->cancel ? "true" : "false") + "}");
     return !args->cancel;
+}
+
+template <class Char> bool holds(std::basic_string_view<Char> text, std::string_view secret) {
+    return std::search(text.begin(), text.end(), secret.begin(), secret.end(),
+                       [](Char a, char b) { return a == static_cast<Char>(b); }) != text.end();
+}
+
+template <class Char> bool entriesHold(Char** entries, std::string_view secret) {
+    for (; entries && *entries; ++entries) {
+        if (holds(std::basic_string_view<Char>(*entries), secret))
+            return true;
+    }
+    return false;
+}
+
+// The process's own environment block, from its start to the end of the memory it lies in (so
+// what an entry's removal left past the block's new end is read too), and the C run time's
+// narrow and wide copies of it. Not the rest of the heap: the app keeps the key in memory.
+std::vector<std::string> placesHolding(const std::string& secret) {
+    std::vector<std::string> places;
+    using QueryFn = NTSTATUS(NTAPI*)(HANDLE, PROCESSINFOCLASS, PVOID, ULONG, PULONG);
+    const auto query = reinterpret_cast<QueryFn>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationProcess")));
+    PROCESS_BASIC_INFORMATION basic{};
+    const wchar_t* block = nullptr;
+    if (query &&
+        query(GetCurrentProcess(), ProcessBasicInformation, &basic, sizeof basic, nullptr) >= 0 &&
+        basic.PebBaseAddress) {
+        const auto* parameters =
+            reinterpret_cast<const BYTE*>(basic.PebBaseAddress->ProcessParameters);
+        // In the structure's published layout the block's address follows the command line.
+        block = *reinterpret_cast<const wchar_t* const*>(parameters +
+                                                         sizeof(RTL_USER_PROCESS_PARAMETERS));
+    }
+    // Its memory: the heap block it was put in (Wine), or else the rest of its region.
+    std::size_t bytes = 0;
+    MEMORY_BASIC_INFORMATION region{};
+    if (block && HeapValidate(GetProcessHeap(), 0, block))
+        bytes = HeapSize(GetProcessHeap(), 0, block);
+    else if (block && VirtualQuery(block, &region, sizeof region))
+        bytes = static_cast<std::size_t>(static_cast<const BYTE*>(region.BaseAddress) +
+                                         region.RegionSize - reinterpret_cast<const BYTE*>(block));
+    if (bytes != static_cast<std::size_t>(-1) &&
+        holds(std::wstring_view(block, bytes / sizeof(wchar_t)), secret))
+        places.push_back(jsonText("environment block"));
+    if (entriesHold(_environ, secret) || entriesHold(_wenviron, secret))
+        places.push_back(jsonText("C run time"));
+    return places;
 }
 
 bool raiseNavigation(const std::wstring& uri) {
@@ -1205,9 +1263,12 @@ public:
         return ComObject<ICoreWebView2_11>::QueryInterface(iid, out);
     }
     HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** value) override;
-    HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* value) override {
-        *value = coTaskCopy(source);
-        return S_OK;
+    // The top-level document's URI: the last navigation the shell let go ahead.
+    HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override {
+        if (!uri)
+            return E_POINTER;
+        *uri = coTaskCopy(source);
+        return *uri ? S_OK : E_OUTOFMEMORY;
     }
     HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
         if (record.navigations.empty())
@@ -1215,7 +1276,8 @@ public:
         record.navigations.push_back(jsonText(std::wstring_view(uri ? uri : L"")));
         const std::wstring target = uri ? uri : L"";
         later([target] {
-            if (raiseNavigation(target) && !plan.loading_held)
+            const bool going = raiseNavigation(target);
+            if (going && !plan.loading_held)
                 raiseNavigationCompleted();
             if (!plan_started) {
                 plan_started = true;
@@ -1773,6 +1835,8 @@ HRESULT startEnvironment(PCWSTR user_data_folder, ICoreWebView2EnvironmentOption
         variableText(L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS") +
         ",\"scriptDebuggerPipeVariable\":" + variableText(L"WEBVIEW2_PIPE_FOR_SCRIPT_DEBUGGER") +
         "}";
+    if (!plan.secret.empty())
+        record.secret_held_by = placesHolding(plan.secret);
     // What the runtime's processes would inherit: names only, values may be secrets.
     if (wchar_t* block = GetEnvironmentStringsW()) {
         for (const wchar_t* entry = block; *entry; entry += wcslen(entry) + 1) {

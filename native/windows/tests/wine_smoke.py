@@ -244,6 +244,7 @@ def request_plan(report, bodies, finish, font):
     return "\n".join([
         f"report {report}",
         f"bodies {bodies}",
+        f"secret {SMOKE_KEY}",
         f"request GET {ORIGIN}/ Accept:text/html",
         f"request GET {ORIGIN}/about",
         f"request GET {ORIGIN}{font}",
@@ -615,6 +616,8 @@ def main():
             report = reports["quit"]
             check("GEMINI_API_KEY" not in report["environmentNames"] and "PATH" in report["environmentNames"],
                   "the runtime's processes would not inherit GEMINI_API_KEY")
+            check(report["secretHeldBy"] == [],
+                  f"GEMINI_API_KEY's value is overwritten wherever the process held it ({report['secretHeldBy']})")
             events = [e["event"] for e in report["timeline"]]
             events = events[events.index("navigationCompleted"):] if "navigationCompleted" in events else events
             check(events[:2] == ["navigationCompleted", "moveFocus"],
@@ -638,7 +641,8 @@ def main():
             def comparable(report):
                 # The key (or its absence) shows in the scripts, the dialogs, focus and environment.
                 kept = {k: v for k, v in report.items()
-                        if k not in ("scripts", "requests", "timeline", "dialogs", "environmentNames")}
+                        if k not in ("scripts", "requests", "timeline", "dialogs", "environmentNames",
+                                     "secretHeldBy")}
                 # Which window Wine makes the foreground one at start varies from run to run.
                 for window in ("windowAtController", "windowAtFinish"):
                     kept[window] = {k: v for k, v in (kept[window] or {}).items() if k != "foreground"}
