@@ -538,10 +538,13 @@ export function defineEngineSuite(engineName, launch, { inApp = false } = {}) {
       await page.waitFor(picturesSettled, { timeout: 15000 });
       const style = () => document.querySelector('img[alt="Wrenna"]').getAttribute('style');
       assert.match(await page.evaluate(style), /color:\s*transparent/);
-      // The page's own error handling, in the real engine: the picture's address
-      // starts naming something that is not a picture.
+      // The page's own error handling, in the real engine: the picture's addresses
+      // (the element's own and its picture's smaller rendering) start naming
+      // something that is not a picture.
       await page.evaluate(() => {
-        document.querySelector('img[alt="Wrenna"]').src = '/wrennapic-missing.png';
+        const img = document.querySelector('img[alt="Wrenna"]');
+        for (const source of img.parentElement.querySelectorAll('source')) source.srcset = '/wrennapic-missing.png';
+        img.src = '/wrennapic-missing.png';
       });
       await page.waitFor(() => !/color:\s*transparent/.test(document.querySelector('img[alt="Wrenna"]').getAttribute('style')), {
         message: 'alternative text shown',
@@ -552,6 +555,7 @@ export function defineEngineSuite(engineName, launch, { inApp = false } = {}) {
       if (page.canRoute) {
         // A picture that fails while the page is still loading.
         await page.failRequests('/wrennapic.png');
+        await page.failRequests('/wrennapic-400.png');
         try {
           await openHome();
           await page.waitFor(
