@@ -34,6 +34,7 @@ const PAGES = [
 export const MEDIA_FILES = [
   'cherry.gif',
   'wrennapic.png',
+  'wrennapic-400.png',
   'brooksong.mp3',
   'icon.png',
   'quarn.svg',

@@ -225,6 +225,36 @@ export function defineEngineSuite(engineName, launch, { inApp = false } = {}) {
       }
     });
 
+    test('the persona picture comes at 400 pixels where it is shown that small, whole beyond', async () => {
+      await openHome();
+      // [viewport width, height, file]: shown at min(width / 2, height) side by side, at
+      // min(width, height / 2) stacked; the picture is picked again as the window grows (an
+      // engine may keep the larger one when it shrinks again: Chromium does).
+      const cases = [
+        [800, 600, '/wrennapic-400.png'],
+        [767, 800, '/wrennapic-400.png'],
+        [767, 802, '/wrennapic.png'],
+        [801, 600, '/wrennapic.png'],
+        [1200, 900, '/wrennapic.png'],
+      ];
+      try {
+        for (const [width, height, file] of cases) {
+          await page.setViewport(width, height);
+          const shown = await page.waitFor(
+            (wanted) => {
+              const img = document.querySelector('img[alt="Wrenna"]');
+              return img.complete && new URL(img.currentSrc).pathname === wanted && img.naturalWidth;
+            },
+            { message: `${file} at ${width} x ${height}` },
+            file,
+          );
+          assert.equal(shown, file === '/wrennapic.png' ? 1616 : 400);
+        }
+      } finally {
+        await page.setViewport(800, 600);
+      }
+    });
+
     test('an empty field sends nothing and logs "Empty Prompt" once per attempt', async () => {
       await openHome();
       await page.clearConsole();
@@ -538,10 +568,13 @@ export function defineEngineSuite(engineName, launch, { inApp = false } = {}) {
       await page.waitFor(picturesSettled, { timeout: 15000 });
       const style = () => document.querySelector('img[alt="Wrenna"]').getAttribute('style');
       assert.match(await page.evaluate(style), /color:\s*transparent/);
-      // The page's own error handling, in the real engine: the picture's address
-      // starts naming something that is not a picture.
+      // The page's own error handling, in the real engine: the picture's addresses
+      // (the element's own and its picture's smaller rendering) start naming
+      // something that is not a picture.
       await page.evaluate(() => {
-        document.querySelector('img[alt="Wrenna"]').src = '/wrennapic-missing.png';
+        const img = document.querySelector('img[alt="Wrenna"]');
+        for (const source of img.parentElement.querySelectorAll('source')) source.srcset = '/wrennapic-missing.png';
+        img.src = '/wrennapic-missing.png';
       });
       await page.waitFor(() => !/color:\s*transparent/.test(document.querySelector('img[alt="Wrenna"]').getAttribute('style')), {
         message: 'alternative text shown',
@@ -552,6 +585,7 @@ export function defineEngineSuite(engineName, launch, { inApp = false } = {}) {
       if (page.canRoute) {
         // A picture that fails while the page is still loading.
         await page.failRequests('/wrennapic.png');
+        await page.failRequests('/wrennapic-400.png');
         try {
           await openHome();
           await page.waitFor(

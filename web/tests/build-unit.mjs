@@ -93,6 +93,7 @@ test('planOutput: takes what exists, names what is missing, ignores non-scripts'
     'web/media/cherry.gif',
     'web/media/quarn.svg',
     'web/media/skelda.svg',
+    'web/media/wrennapic-400.png',
     'web/media/wrennapic.png',
     'web/scripts/about.js',
   ]);

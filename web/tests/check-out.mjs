@@ -54,6 +54,7 @@ const EXPECTED_KEYS = [
   'icon.png',
   'cherry.gif',
   'wrennapic.png',
+  'wrennapic-400.png',
   'brooksong.mp3',
   'quarn.svg',
   'skelda.svg',
@@ -450,10 +451,29 @@ const DESCRIPTION = ['meta', { name: 'description', content: 'Converse with the 
 const ICON_LINK = ['link', { rel: 'icon', href: '/icon.png?882b0f357342ff94', type: 'image/png', sizes: '144x144' }];
 const title = (text) => ['title', {}, text];
 
+// Windows where the persona is shown 400 pixels wide or less (the panes side by side from 768
+// pixels, each as tall as the window; stacked below, each half as tall), and the rest.
+const PERSONA_SMALL_WINDOW =
+  '(min-width: 768px) and (max-width: 800px), (min-width: 768px) and (max-height: 400px), (max-width: 400px), (max-width: 767.98px) and (max-height: 800px)';
+const PERSONA_LARGE_WINDOW =
+  '(min-width: 800.02px) and (min-height: 400.02px), (min-width: 400.02px) and (max-width: 767.98px) and (min-height: 800.02px)';
+const PERSONA_SMALL_SET = '/wrennapic-400.png 1x, /wrennapic.png 2x';
+
 const HEADS = {
   'index.html': [
     ...HEAD_COMMON_START,
-    ['link', { rel: 'preload', as: 'image', href: '/wrennapic.png', fetchpriority: 'high' }],
+    [
+      'link',
+      {
+        rel: 'preload',
+        as: 'image',
+        href: '/wrennapic-400.png',
+        imagesrcset: PERSONA_SMALL_SET,
+        media: PERSONA_SMALL_WINDOW,
+        fetchpriority: 'high',
+      },
+    ],
+    ['link', { rel: 'preload', as: 'image', href: '/wrennapic.png', media: PERSONA_LARGE_WINDOW, fetchpriority: 'high' }],
     STYLESHEET_LINK,
     title('Tidewisp'),
     DESCRIPTION,
@@ -482,14 +502,19 @@ const BODIES = {
             'div',
             { class: 'flex flex-grow size-full relative' },
             el('img', { alt: 'BG', loading: 'lazy', decoding: 'async', src: '/cherry.gif', style: PICTURE_STYLE }),
-            el('img', {
-              alt: 'Wrenna',
-              fetchpriority: 'high',
-              decoding: 'async',
-              class: 'object-contain object-bottom m-auto',
-              src: '/wrennapic.png',
-              style: PICTURE_STYLE,
-            }),
+            el(
+              'picture',
+              {},
+              el('source', { media: PERSONA_SMALL_WINDOW, srcset: PERSONA_SMALL_SET }),
+              el('img', {
+                alt: 'Wrenna',
+                fetchpriority: 'high',
+                decoding: 'async',
+                class: 'object-contain object-bottom m-auto',
+                src: '/wrennapic.png',
+                style: PICTURE_STYLE,
+              }),
+            ),
             el('audio', { autoplay: '', loop: '', src: '/brooksong.mp3', class: 'mx-auto mt-auto md:mt-0' }),
           ),
         ),

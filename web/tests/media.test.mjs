@@ -186,18 +186,20 @@ describe("background animation", () => {
   });
 });
 
-describe("persona picture", () => {
-  test("1616 x 1616 RGBA, 8 bits, a cut-out that stands on the bottom edge", () => {
-    const png = decodePng(media("wrennapic.png"));
-    assert.deepEqual(
-      [png.width, png.height, png.colourType, png.depth],
-      [1616, 1616, 6, 8],
-    );
-    assert.ok(alphas(png.rows[0]).every((a) => a === 0), "top row fully transparent");
-    assert.ok(alphas(png.rows[png.height - 1]).some((a) => a === 255), "figure reaches the bottom edge");
-    const leftColumnOpaque = png.rows.some((row) => row[3] === 255);
-    assert.ok(!leftColumnOpaque, "the background around the figure is transparent");
-  });
+describe("persona pictures", () => {
+  for (const [file, size] of [
+    ["wrennapic.png", 1616],
+    ["wrennapic-400.png", 400],
+  ]) {
+    test(`${file}: ${size} x ${size} RGBA, 8 bits, a cut-out that stands on the bottom edge`, () => {
+      const png = decodePng(media(file));
+      assert.deepEqual([png.width, png.height, png.colourType, png.depth], [size, size, 6, 8]);
+      assert.ok(alphas(png.rows[0]).every((a) => a === 0), "top row fully transparent");
+      assert.ok(alphas(png.rows[png.height - 1]).some((a) => a === 255), "figure reaches the bottom edge");
+      const leftColumnOpaque = png.rows.some((row) => row[3] === 255);
+      assert.ok(!leftColumnOpaque, "the background around the figure is transparent");
+    });
+  }
 });
 
 describe("page icon", () => {
