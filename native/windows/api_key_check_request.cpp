@@ -183,13 +183,19 @@ ApiKeyCheckAnswer fetchApiKeyCheckAnswer(const ApiKeyCheckRequest& request) {
     const auto deadline = Clock::now() + std::chrono::seconds(kApiKeyCheckTimeoutSeconds);
     auto shared = std::make_shared<Exchange>();
     std::future<ApiKeyCheckAnswer> answer = shared->answer.get_future();
-    std::thread([shared, check = request, deadline]() mutable {
-        shared->answer.set_value(exchangeBefore(check, deadline, *shared));
+    std::thread exchange([shared, check = request, deadline]() mutable {
+        ApiKeyCheckAnswer result = exchangeBefore(check, deadline, *shared);
         for (auto& header : check.headers)
             SecureZeroMemory(header.second.data(), header.second.size());
-    }).detach();
-    if (answer.wait_until(deadline) == std::future_status::ready)
+        shared->answer.set_value(std::move(result));
+    });
+    if (answer.wait_until(deadline) == std::future_status::ready) {
+        // Answered in time, the thread has nothing left to do: no thread outlives the check
+        // (one still running as the process ends can take its unwritten output with it).
+        exchange.join();
         return answer.get();
+    }
+    exchange.detach();
     std::lock_guard hold(shared->lock);
     shared->given_up = true;
     if (shared->request)

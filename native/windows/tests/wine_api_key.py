@@ -378,7 +378,7 @@ def main():
         ]
         for label, url, model, key, expected in cases:
             code, lines = parts(prefix, exe, "check", url, model, key)
-            check(code == 0 and lines == expected, f"check, {label}: {lines}")
+            check(code == 0 and lines == expected, f"check, {label}: exit {code}, {lines}")
         # A line break in the key would add headers of its own to the joined header block.
         code, lines = parts(prefix, exe, "check", base, "gemini-flash-latest", GOOD_KEY + "\r\nX-Injected: yes")
         with urllib.request.urlopen(base + "/__mock/requests", timeout=10) as answer:
